@@ -1,0 +1,69 @@
+// A new game: a random walk of the empty cell, its progress shown in the window caption.
+#include "game/newgame.h"
+
+#include "game/board.h"
+#include "game/progress.h"
+#include "game/title.h"
+#include "game/tpanel15.h"
+#include "game/walk.h"
+#include "settings/globals.h"
+
+#include <QWidget>
+
+#include <array>
+
+void NewGame(Board &board)
+{
+    QWidget *form = board.form();
+    const bool showShuffling = Globals::ShowShuffling;
+
+    int emptyCell;
+    if (Globals::GenerateFromCurrent == 0) {
+        board.SetVictoryPosition();
+        emptyCell = 15;
+    } else {
+        emptyCell = board.HiddenCell();
+    }
+    form->repaint();
+
+    // Caption and number always move together, so unless the steps are drawn
+    // the walk runs on the numbers alone and the tiles learn the result once.
+    std::array<std::int32_t, 16> numbers;
+    for (int i = 0; i < 16; ++i)
+        numbers[i] = board.Tiles[i]->TileNumber;
+
+    const std::int32_t count = Globals::IterationCount;
+    std::int32_t nextCaption = 1;
+    for (std::int32_t k = 1; k <= count; ++k) {
+        if (k == nextCaption) {
+            const QString caption = QStringLiteral("Расчёт (%1%)").arg(ProgressPercent(k, count));
+            if (form->windowTitle() != caption)
+                form->setWindowTitle(caption);
+            nextCaption = NextProgressChange(k, count);
+        }
+        const int g = WalkStep(emptyCell, board.Random);
+        numbers[emptyCell] = numbers[g];
+        if (showShuffling) {
+            TPanel15 *from = board.Tiles[g];
+            TPanel15 *to = board.Tiles[emptyCell];
+            to->TileNumber = numbers[g];
+            to->setText(from->text());
+            from->hide();
+            from->repaint();
+            to->show();
+            to->repaint();
+        }
+        emptyCell = g;
+    }
+
+    for (int i = 0; i < 16; ++i) {
+        TPanel15 *tile = board.Tiles[i];
+        if (tile->TileNumber != numbers[i]) {
+            tile->TileNumber = numbers[i];
+            tile->setText(QString::number(numbers[i]));
+        }
+        tile->setVisible(i != emptyCell);
+    }
+    form->setWindowTitle(ProgramTitle());
+    board.Tiles[0]->IsVictory();
+}

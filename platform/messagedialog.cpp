@@ -1,0 +1,73 @@
+// The program's two modal message dialogs, "Error" and "Confirm".
+#include "platform/messagedialog.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScreen>
+
+namespace {
+
+MessageDialogHook &hook()
+{
+    static MessageDialogHook current;
+    return current;
+}
+
+// QMessageBox centres itself on its parent; these dialogs belong in the middle
+// of the screen whatever window asked.
+class ScreenCentredMessageBox : public QMessageBox
+{
+public:
+    using QMessageBox::QMessageBox;
+
+protected:
+    void showEvent(QShowEvent *event) override
+    {
+        QMessageBox::showEvent(event);
+        if (const QScreen *screen = this->screen()) {
+            const QRect area = screen->availableGeometry();
+            move(area.center() - rect().center());
+        }
+    }
+};
+
+} // namespace
+
+MessageDialogHook SetMessageDialogHook(MessageDialogHook newHook)
+{
+    return std::exchange(hook(), std::move(newHook));
+}
+
+MessageResult MessageDlg(const QString &text, MessageKind kind)
+{
+    if (hook())
+        return hook()(text, kind);
+
+    QString shown = text;
+    shown.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    shown.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+
+    const bool confirm = kind == MessageKind::Confirmation;
+    ScreenCentredMessageBox box(QApplication::activeWindow());
+    box.setWindowTitle(confirm ? QStringLiteral("Confirm") : QStringLiteral("Error"));
+    box.setIcon(confirm ? QMessageBox::Question : QMessageBox::Critical);
+    box.setTextFormat(Qt::PlainText);
+    box.setText(shown);
+    QPushButton *ok = box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
+    QPushButton *cancel =
+        confirm ? box.addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole) : ok;
+    box.setDefaultButton(ok);
+    box.setEscapeButton(cancel);
+
+    if (const QScreen *screen = box.screen()) {
+        if (auto *label = box.findChild<QLabel *>(QStringLiteral("qt_msgbox_label"))) {
+            label->setWordWrap(true);
+            label->setMaximumWidth(screen->availableGeometry().width() / 2);
+        }
+    }
+
+    box.exec();
+    return confirm && box.clickedButton() != ok ? MessageResult::Cancel : MessageResult::Ok;
+}

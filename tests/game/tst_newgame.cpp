@@ -1,0 +1,310 @@
+// New games: the exact walk, the progress caption, and what is drawn while it runs.
+#include "game/board.h"
+#include "game/newgame.h"
+#include "game/progress.h"
+#include "game/tpanel15.h"
+#include "game/walk.h"
+#include "settings/globals.h"
+
+#include <QAction>
+#include <QTest>
+#include <QWidget>
+
+#include <algorithm>
+#include <array>
+
+namespace {
+
+using Cells = std::array<int, 16>; // tile numbers by cell, 0 for the empty cell
+
+// Everything a new game does to the tiles and the caption, in order.
+class Recorder : public QObject
+{
+public:
+    QStringList log;
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        const auto *tile = qobject_cast<TPanel15 *>(watched);
+        const QString cell = tile ? QString::number(tile->CellIndex) : QString();
+        switch (event->type()) {
+        case QEvent::Hide:
+            log << "hide " + cell;
+            break;
+        case QEvent::Show:
+            log << "show " + cell;
+            break;
+        case QEvent::Paint:
+            log << "paint " + (tile ? cell : QStringLiteral("form"));
+            break;
+        case QEvent::WindowTitleChange:
+            log << "title " + static_cast<QWidget *>(watched)->windowTitle();
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+};
+
+struct GameFixture
+{
+    GameFixture()
+    {
+        window.setWindowTitle(QStringLiteral("Тилвекс"));
+        window.resize(256, 256);
+        board.setVictoryCommand(&command);
+        board.Build(&window, {});
+        command.setEnabled(false);
+        window.show();
+    }
+
+    void record()
+    {
+        window.installEventFilter(&recorder);
+        for (TPanel15 *tile : board.Tiles)
+            tile->installEventFilter(&recorder);
+    }
+
+    Cells cells() const
+    {
+        Cells result{};
+        for (int i = 0; i < 16; ++i)
+            result[i] = board.Tiles[i]->isHidden() ? 0 : board.Tiles[i]->TileNumber;
+        return result;
+    }
+
+    void arrange(const Cells &cells)
+    {
+        for (int i = 0; i < 16; ++i) {
+            board.Tiles[i]->TileNumber = cells[i] ? cells[i] : 16;
+            board.Tiles[i]->setText(QString::number(board.Tiles[i]->TileNumber));
+            board.Tiles[i]->setVisible(cells[i] != 0);
+        }
+    }
+
+    QWidget window;
+    QAction command{QStringLiteral("&Выигрышная позиция")};
+    Board board;
+    Recorder recorder;
+};
+
+// The walk on bare numbers, for comparing widgets against.
+Cells referenceWalk(Cells cells, GameRandom &random, int steps, QList<int> *moves = nullptr)
+{
+    int empty = static_cast<int>(std::find(cells.begin(), cells.end(), 0) - cells.begin());
+    for (int k = 0; k < steps; ++k) {
+        const int g = WalkStep(empty, random);
+        std::swap(cells[empty], cells[g]);
+        empty = g;
+        if (moves)
+            moves->append(g);
+    }
+    return cells;
+}
+
+const Cells solved{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 0};
+
+struct KnownGame
+{
+    QList<int> moves;
+    Cells board;
+};
+
+// The first two games after start-up with 32 steps from the winning arrangement.
+const KnownGame knownGames[2] = {
+    {{11, 7,  6,  2,  6, 5,  9, 5,  9, 13, 9,  13, 9, 10, 6,  10,
+      11, 15, 14, 10, 9, 10, 9, 13, 9, 13, 12, 8,  9, 13, 12, 8},
+     {1, 2, 3, 4, 5, 10, 6, 7, 0, 13, 11, 12, 14, 9, 8, 15}},
+    {{14, 10, 11, 10, 14, 15, 14, 10, 6, 2, 1, 5, 4, 0, 1, 0,
+      1,  2,  1,  5,  4,  8,  9,  8,  9, 5, 4, 0, 4, 5, 9, 10},
+     {6, 5, 2, 4, 9, 1, 3, 8, 10, 7, 0, 12, 13, 14, 11, 15}},
+};
+
+// The moves that a drawn walk made, read off its log. Each step hides the
+// tile that moves out, then shows the cell it moves into and paints it at once,
+// the vacated cell's background with it. Reading stops at the first entry
+// that breaks the pattern: the final settling of visibility after the walk.
+QList<int> drawnMoves(const QStringList &log)
+{
+    // The walk begins with the first progress caption.
+    const QStringList walk = log.mid(log.indexOf(QRegularExpression("title .*")));
+    const QStringList steps = walk.filter(QRegularExpression("^(hide|show|paint) "));
+    qsizetype i = 0;
+    QList<int> moves;
+    while (i + 3 < steps.size() && steps[i].startsWith("hide ")) {
+        const QString from = steps[i].section(' ', 1);
+        const QString to = steps[i + 1].section(' ', 1);
+        const QStringList paints{steps[i + 2], steps[i + 3]};
+        const bool drawn = steps[i + 1] == "show " + to && paints.contains("paint form") &&
+                           paints.contains("paint " + to);
+        const bool chained = moves.isEmpty() || to.toInt() == moves.last();
+        if (!drawn || !chained)
+            break;
+        moves.append(from.toInt());
+        i += 4;
+    }
+    return moves;
+}
+
+} // namespace
+
+class TestNewGame : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void firstGames_data();
+    void firstGames();
+    void captionFollowsEachStep();
+    void hiddenStepsTouchNoTile();
+    void walkFromCurrentBoard();
+    void shuffleEndingSolvedDisablesCommand();
+};
+
+void TestNewGame::init()
+{
+    Globals::IterationCount = 32;
+    Globals::GenerateFromCurrent = 0;
+    Globals::ShowShuffling = false;
+}
+
+void TestNewGame::firstGames_data()
+{
+    QTest::addColumn<bool>("showShuffling");
+    QTest::newRow("steps not drawn") << false;
+    QTest::newRow("steps drawn") << true;
+}
+
+void TestNewGame::firstGames()
+{
+    QFETCH(bool, showShuffling);
+    Globals::ShowShuffling = showShuffling;
+    GameFixture f;
+    QVERIFY(QTest::qWaitForWindowExposed(&f.window));
+    f.record();
+
+    for (const KnownGame &game : knownGames) {
+        f.recorder.log.clear();
+        NewGame(f.board);
+        QCOMPARE(f.cells(), game.board);
+        QCOMPARE(f.window.windowTitle(), QStringLiteral("Тилвекс"));
+        QVERIFY(f.command.isEnabled());
+        if (showShuffling) {
+            QCOMPARE(drawnMoves(f.recorder.log), game.moves);
+        }
+    }
+
+    // A third game goes on with the same sequence.
+    GameRandom random = f.board.Random;
+    QList<int> moves;
+    const Cells expected = referenceWalk(solved, random, 32, &moves);
+    f.recorder.log.clear();
+    NewGame(f.board);
+    QCOMPARE(f.cells(), expected);
+    QCOMPARE(f.board.Random.seed(), random.seed());
+    if (showShuffling)
+        QCOMPARE(drawnMoves(f.recorder.log), moves);
+}
+
+void TestNewGame::captionFollowsEachStep()
+{
+    // 200 steps: the percentage sometimes stays, sometimes jumps by one.
+    Globals::IterationCount = 200;
+    Globals::ShowShuffling = true;
+    GameFixture f;
+    QVERIFY(QTest::qWaitForWindowExposed(&f.window));
+    f.record();
+    NewGame(f.board);
+
+    QStringList expectedTitles;
+    QString title;
+    int step = 0;
+    for (const QString &entry : f.recorder.log) {
+        if (entry.startsWith("title ")) {
+            title = entry.mid(6);
+            expectedTitles.removeAll(title);
+        } else if (entry.startsWith("hide ") && step < 200) {
+            ++step;
+            QCOMPARE(title, QStringLiteral("Расчёт (%1%)").arg(ProgressPercent(step, 200)));
+        }
+    }
+    QCOMPARE(step, 200);
+    QCOMPARE(title, QStringLiteral("Тилвекс"));
+
+    // Each text is set once, and only when it changes.
+    const QStringList titles = f.recorder.log.filter(QRegularExpression("^title "));
+    QStringList distinct;
+    for (int k = 1; k <= 200; ++k) {
+        const QString text = QStringLiteral("title Расчёт (%1%)").arg(ProgressPercent(k, 200));
+        if (distinct.isEmpty() || distinct.last() != text)
+            distinct << text;
+    }
+    distinct << QStringLiteral("title Тилвекс");
+    QCOMPARE(titles, distinct);
+}
+
+void TestNewGame::hiddenStepsTouchNoTile()
+{
+    Globals::IterationCount = 1000;
+    GameFixture f;
+    QVERIFY(QTest::qWaitForWindowExposed(&f.window));
+    f.record();
+    NewGame(f.board);
+
+    const QStringList &log = f.recorder.log;
+    const auto firstTitle = log.indexOf(QRegularExpression("title .*"));
+    QVERIFY(firstTitle > 0);
+    // The window is repainted at once before the walk, then nothing is drawn.
+    QVERIFY(log.mid(0, firstTitle).contains("paint form"));
+    QCOMPARE(log.mid(firstTitle).filter("paint ").size(), 0);
+    // Visibility changes once, when the final empty cell is settled.
+    const Cells cells = f.cells();
+    const auto empty = std::find(cells.begin(), cells.end(), 0) - cells.begin();
+    QStringList expectedVisibility;
+    if (empty != 15)
+        expectedVisibility << "show 15"
+                           << "hide " + QString::number(empty);
+    const QStringList visibility = log.filter(QRegularExpression("^(show|hide) "));
+    QCOMPARE(QSet<QString>(visibility.begin(), visibility.end()),
+             QSet<QString>(expectedVisibility.begin(), expectedVisibility.end()));
+    QCOMPARE(visibility.size(), expectedVisibility.size());
+}
+
+void TestNewGame::walkFromCurrentBoard()
+{
+    Globals::GenerateFromCurrent = 7; // any non-zero value
+    Globals::IterationCount = 40;
+    GameFixture f;
+    const Cells start{6, 5, 2, 4, 9, 0, 3, 8, 10, 7, 1, 12, 13, 14, 11, 15};
+    f.arrange(start);
+    f.board.Random = GameRandom(12345);
+
+    GameRandom random = f.board.Random;
+    const Cells expected = referenceWalk(start, random, 40);
+    NewGame(f.board);
+    QCOMPARE(f.cells(), expected);
+    QCOMPARE(f.board.Random.seed(), random.seed());
+}
+
+void TestNewGame::shuffleEndingSolvedDisablesCommand()
+{
+    Globals::IterationCount = 8;
+    // A seed whose 8-step walk returns to the winning arrangement.
+    std::uint32_t seed = 0;
+    for (;; ++seed) {
+        GameRandom probe(seed);
+        if (referenceWalk(solved, probe, 8) == solved)
+            break;
+    }
+    GameFixture f;
+    f.command.setEnabled(true);
+    f.board.Random = GameRandom(seed);
+    NewGame(f.board);
+    QCOMPARE(f.cells(), solved);
+    QVERIFY(!f.command.isEnabled());
+}
+
+QTEST_MAIN(TestNewGame)
+#include "tst_newgame.moc"

@@ -1,0 +1,166 @@
+// The main window: start-up state, menu, fixed outer size and keys.
+#include "game/tpanel15.h"
+#include "settings/globals.h"
+#include "ui/tform1.h"
+
+#include <QMenuBar>
+#include <QSignalSpy>
+#include <QTest>
+
+namespace {
+
+QList<int> cells(TForm1 &form)
+{
+    QList<int> result;
+    for (const TPanel15 *tile : form.board().Tiles)
+        result << (tile->isHidden() ? 0 : tile->TileNumber);
+    return result;
+}
+
+const QList<int> solved{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 0};
+const QList<int> afterFirstGame{1, 2, 3, 4, 5, 10, 6, 7, 0, 13, 11, 12, 14, 9, 8, 15};
+
+} // namespace
+
+class TestTForm1 : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void startUp();
+    void menu();
+    void newGameAndVictoryPosition();
+    void resizeIsUndone_data();
+    void resizeIsUndone();
+    void keys_data();
+    void keys();
+};
+
+void TestTForm1::init()
+{
+    Globals::IterationCount = 32;
+    Globals::GenerateFromCurrent = 0;
+    Globals::ShowShuffling = false;
+}
+
+void TestTForm1::startUp()
+{
+    TForm1 form;
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QCOMPARE(form.windowTitle(), QStringLiteral("Тилвекс"));
+    // The outer size holds the frame that the window system reports.
+    const QMargins frame = form.windowHandle()->frameMargins();
+    QCOMPARE(form.frameGeometry().size(), QSize(264, 302));
+    QCOMPARE(form.size(),
+             QSize(264 - frame.left() - frame.right(), 302 - frame.top() - frame.bottom()));
+    QVERIFY(!(form.windowFlags() & Qt::WindowMaximizeButtonHint));
+    QVERIFY(form.windowFlags() & Qt::WindowMinimizeButtonHint);
+    QCOMPARE(cells(form), solved);
+    QVERIFY(!form.MenuVictoryPosition->isEnabled());
+    // The whole board fits below the menu bar.
+    const QWidget *surface = form.centralWidget();
+    QVERIFY(surface->height() >= 256);
+    QCOMPARE(form.board().Tiles[15]->geometry(), QRect(192, 192, 64, 64));
+    QCOMPARE(surface->font().family(), QStringLiteral("MS Sans Serif"));
+    QCOMPARE(surface->font().pixelSize(), 11);
+    QVERIFY(surface->layout() == nullptr);
+}
+
+void TestTForm1::menu()
+{
+    TForm1 form;
+    const QList<QAction *> top = form.menuBar()->actions();
+    QCOMPARE(top.size(), 2);
+    QCOMPARE(top[0]->text(), QStringLiteral("&Игра"));
+    QCOMPARE(top[1]->text(), QStringLiteral("&?"));
+
+    const QList<QAction *> game = form.N1->actions();
+    QCOMPARE(game.size(), 4);
+    QCOMPARE(game[0], form.N2);
+    QCOMPARE(game[0]->text(), QStringLiteral("&Новая"));
+    QCOMPARE(game[0]->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_N));
+    QCOMPARE(game[1], form.MenuVictoryPosition);
+    QCOMPARE(game[1]->text(), QStringLiteral("&Выигрышная позиция"));
+    QVERIFY(game[1]->shortcut().isEmpty());
+    QVERIFY(game[2]->isSeparator());
+    QCOMPARE(game[3], form.N5);
+    QCOMPARE(game[3]->text(), QStringLiteral("&Параметры"));
+    QCOMPARE(game[3]->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_O));
+
+    const QList<QAction *> help = form.N6->actions();
+    QCOMPARE(help.size(), 1);
+    QCOMPARE(help[0], form.N7);
+    QCOMPARE(help[0]->text(), QStringLiteral("&О программе"));
+}
+
+void TestTForm1::newGameAndVictoryPosition()
+{
+    TForm1 form;
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QSignalSpy titles(&form, &QWidget::windowTitleChanged);
+
+    QTest::keyClick(&form, Qt::Key_N, Qt::ControlModifier);
+    QCOMPARE(cells(form), afterFirstGame);
+    QCOMPARE(titles.first().first().toString(), QStringLiteral("Расчёт (3%)"));
+    QCOMPARE(titles.last().first().toString(), QStringLiteral("Тилвекс"));
+    QCOMPARE(form.windowTitle(), QStringLiteral("Тилвекс"));
+    QVERIFY(form.MenuVictoryPosition->isEnabled());
+
+    form.MenuVictoryPosition->trigger();
+    QCOMPARE(cells(form), solved);
+    QVERIFY(!form.MenuVictoryPosition->isEnabled());
+}
+
+void TestTForm1::resizeIsUndone_data()
+{
+    QTest::addColumn<QSize>("dragged");
+    QTest::newRow("larger") << QSize(500, 420);
+    QTest::newRow("smaller than the board") << QSize(120, 90);
+    QTest::newRow("wider only") << QSize(400, 302);
+}
+
+void TestTForm1::resizeIsUndone()
+{
+    QFETCH(QSize, dragged);
+    TForm1 form;
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    form.resize(dragged);
+    QTRY_COMPARE(form.frameGeometry().size(), QSize(264, 302));
+}
+
+void TestTForm1::keys_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("closes");
+
+    QTest::newRow("Esc") << int(Qt::Key_Escape) << QString(QChar(27)) << true;
+    QTest::newRow("letter") << int(Qt::Key_A) << QStringLiteral("a") << false;
+    QTest::newRow("Enter") << int(Qt::Key_Return) << QStringLiteral("\r") << false;
+    QTest::newRow("space") << int(Qt::Key_Space) << QStringLiteral(" ") << false;
+    QTest::newRow("arrow left") << int(Qt::Key_Left) << QString() << false;
+    QTest::newRow("arrow up") << int(Qt::Key_Up) << QString() << false;
+}
+
+void TestTForm1::keys()
+{
+    QFETCH(int, key);
+    QFETCH(QString, text);
+    QFETCH(bool, closes);
+
+    TForm1 form;
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    form.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    QTest::sendKeyEvent(QTest::Click, &form, Qt::Key(key), text, Qt::NoModifier);
+    QCOMPARE(form.isVisible(), !closes);
+    QCOMPARE(cells(form), solved);
+}
+
+QTEST_MAIN(TestTForm1)
+#include "tst_tform1.moc"

@@ -1,0 +1,13 @@
+// Program start: the application, then the main window until it closes.
+#include "ui/tform1.h"
+
+#include <QApplication>
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    // No application display name: Qt would append it to every window title.
+    TForm1 form;
+    form.show();
+    return app.exec();
+}

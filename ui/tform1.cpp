@@ -1,0 +1,116 @@
+// The main window: the board, the menu, the fixed outer size and the Esc key.
+#include "ui/tform1.h"
+
+#include "game/newgame.h"
+#include "game/title.h"
+#include "game/tpanel15.h"
+
+#include <QFontDatabase>
+#include <QKeyEvent>
+#include <QMenuBar>
+#include <QScreen>
+
+TForm1::TForm1(QWidget *parent) : TForm1(QFontDatabase::families(), parent) {}
+
+TForm1::TForm1(const QStringList &fontFamilies, QWidget *parent) : QMainWindow(parent)
+{
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                   Qt::WindowCloseButtonHint);
+    setWindowTitle(ProgramTitle());
+
+    N1 = menuBar()->addMenu(QStringLiteral("&Игра"));
+    N1->setObjectName(QStringLiteral("N1"));
+    N2 = N1->addAction(QStringLiteral("&Новая"));
+    N2->setObjectName(QStringLiteral("N2"));
+    N2->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_N));
+    MenuVictoryPosition = N1->addAction(QStringLiteral("&Выигрышная позиция"));
+    MenuVictoryPosition->setObjectName(QStringLiteral("MenuVictoryPosition"));
+    N4 = N1->addSeparator();
+    N4->setObjectName(QStringLiteral("N4"));
+    N5 = N1->addAction(QStringLiteral("&Параметры"));
+    N5->setObjectName(QStringLiteral("N5"));
+    N5->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
+    N6 = menuBar()->addMenu(QStringLiteral("&?"));
+    N6->setObjectName(QStringLiteral("N6"));
+    N7 = N6->addAction(QStringLiteral("&О программе"));
+    N7->setObjectName(QStringLiteral("N7"));
+
+    connect(N2, &QAction::triggered, this, &TForm1::N2Click);
+    connect(MenuVictoryPosition, &QAction::triggered, this, &TForm1::MenuVictoryPositionClick);
+
+    FormCreate(fontFamilies);
+}
+
+void TForm1::FormCreate(const QStringList &fontFamilies)
+{
+    constexpr int CellWidth = Board::CellWidth;
+    constexpr int CellHeight = Board::CellHeight;
+    WindowWidth = 4 * CellWidth + 8;
+    WindowHeight = 4 * CellHeight + 27 + 19;
+    FormResize();
+    if (const QScreen *screen = this->screen())
+        move(screen->availableGeometry().center() - QPoint(WindowWidth / 2, WindowHeight / 2));
+
+    // A plain surface with no layout: the tiles sit at fixed places, and
+    // hiding one must not make the main window lay itself out again.
+    auto *surface = new QWidget(this);
+    surface->setObjectName(QStringLiteral("BoardSurface"));
+    QFont font(QStringLiteral("MS Sans Serif"));
+    font.setPixelSize(11);
+    surface->setFont(font);
+    setCentralWidget(surface);
+
+    m_board.Build(surface, fontFamilies);
+    m_board.setVictoryCommand(MenuVictoryPosition);
+    MenuVictoryPosition->setEnabled(false);
+}
+
+void TForm1::FormResize()
+{
+    // The outer size holds the frame as well; the frame is known only once
+    // the window system has placed the window (none offscreen or without a
+    // window manager), so this runs again whenever the geometry changes.
+    const QSize frame = frameGeometry().size() - geometry().size();
+    const QSize client = outerSize() - frame;
+    if (size() != client)
+        resize(client);
+}
+
+void TForm1::resizeEvent(QResizeEvent *event)
+{
+    QMainWindow::resizeEvent(event);
+    FormResize();
+}
+
+void TForm1::moveEvent(QMoveEvent *event)
+{
+    QMainWindow::moveEvent(event);
+    FormResize();
+}
+
+void TForm1::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+    FormResize();
+}
+
+void TForm1::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape || event->text() == QString(QChar(27))) {
+        close();
+        return;
+    }
+    QMainWindow::keyPressEvent(event);
+}
+
+void TForm1::N2Click()
+{
+    NewGame(m_board);
+}
+
+void TForm1::MenuVictoryPositionClick()
+{
+    m_board.SetVictoryPosition();
+    MenuVictoryPosition->setEnabled(false);
+}

@@ -1,0 +1,50 @@
+// The main window: the board, the menu, the fixed outer size and the Esc key.
+#pragma once
+
+#include "game/board.h"
+
+#include <QMainWindow>
+
+class QAction;
+class QMenu;
+
+class TForm1 : public QMainWindow
+{
+    Q_OBJECT
+
+public:
+    // fontFamilies: the installed font names the board looks for its font in.
+    explicit TForm1(const QStringList &fontFamilies, QWidget *parent = nullptr);
+    // Uses the system's installed font list.
+    explicit TForm1(QWidget *parent = nullptr);
+
+    Board &board() { return m_board; }
+
+    // The whole window, frame and menu bar included, at 96 dpi.
+    QSize outerSize() const { return {WindowWidth, WindowHeight}; }
+
+    // Menu items, named as the window's designer named them.
+    QMenu *N1 = nullptr;
+    QAction *N2 = nullptr;
+    QAction *MenuVictoryPosition = nullptr;
+    QAction *N4 = nullptr;
+    QAction *N5 = nullptr;
+    QMenu *N6 = nullptr;
+    QAction *N7 = nullptr;
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void moveEvent(QMoveEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void FormCreate(const QStringList &fontFamilies);
+    void FormResize();
+    void N2Click();
+    void MenuVictoryPositionClick();
+
+    Board m_board;
+    int WindowWidth = 0;
+    int WindowHeight = 0;
+};
