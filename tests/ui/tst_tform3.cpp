@@ -1,6 +1,5 @@
 // The about box: opened from the menu, its parts, every way to close it, and the icon it shows.
-#include "game/tpanel15.h"
-#include "settings/globals.h"
+#include "tests/ui/formstate.h"
 #include "ui/programicon.h"
 #include "ui/tform1.h"
 #include "ui/tform3.h"
@@ -17,14 +16,6 @@
 #include <functional>
 
 namespace {
-
-QList<int> cells(TForm1 &form)
-{
-    QList<int> result;
-    for (const TPanel15 *tile : form.board().Tiles)
-        result << (tile->isHidden() ? 0 : tile->TileNumber);
-    return result;
-}
 
 struct AboutRun
 {
@@ -86,9 +77,7 @@ private slots:
 
 void TestTForm3::init()
 {
-    Globals::IterationCount = 32;
-    Globals::GenerateFromCurrent = 0;
-    Globals::ShowShuffling = false;
+    useDefaultSettings();
 }
 
 void TestTForm3::opensFromMenu()
