@@ -4,6 +4,7 @@
 #include "platform/panel.h"
 
 #include <QAccessible>
+#include <QApplication>
 
 namespace {
 
@@ -14,6 +15,16 @@ QAccessibleInterface *panelFactory(const QString &, QObject *object)
     return nullptr;
 }
 
+// A modal dialog keeps the mouse away from every other window; the
+// accessible press, which no modality blocks by itself, obeys it too.
+bool pressable(const Panel *panel)
+{
+    if (panel->isHidden() || !panel->isEnabled())
+        return false;
+    const QWidget *modal = QApplication::activeModalWidget();
+    return !modal || modal->isAncestorOf(panel);
+}
+
 } // namespace
 
 AccessiblePanel::AccessiblePanel(Panel *panel) : QAccessibleWidget(panel, QAccessible::Button) {}
@@ -21,11 +32,6 @@ AccessiblePanel::AccessiblePanel(Panel *panel) : QAccessibleWidget(panel, QAcces
 Panel *AccessiblePanel::panel() const
 {
     return static_cast<Panel *>(widget());
-}
-
-bool AccessiblePanel::pressable() const
-{
-    return !panel()->isHidden() && panel()->isEnabled();
 }
 
 QString AccessiblePanel::text(QAccessible::Text t) const
@@ -38,20 +44,20 @@ QString AccessiblePanel::text(QAccessible::Text t) const
 
 QStringList AccessiblePanel::actionNames() const
 {
-    if (!pressable())
+    if (!pressable(panel()))
         return {};
     return {pressAction()};
 }
 
 void AccessiblePanel::doAction(const QString &actionName)
 {
-    if (actionName != pressAction() || !pressable())
+    if (actionName != pressAction() || !pressable(panel()))
         return;
     // Queued on the panel, so a panel destroyed meanwhile is never clicked.
     QMetaObject::invokeMethod(
         panel(),
         [p = panel()] {
-            if (!p->isHidden() && p->isEnabled())
+            if (pressable(p))
                 p->Click();
         },
         Qt::QueuedConnection);

@@ -21,7 +21,6 @@ public:
 
 private:
     Panel *panel() const;
-    bool pressable() const;
 };
 
 // Makes every Panel answer to Qt's accessibility through AccessiblePanel.

@@ -2,6 +2,7 @@
 #include "platform/panel.h"
 
 #include <QAccessible>
+#include <QDialog>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -12,6 +13,7 @@ class TestAccessiblePanel : public QObject
 private slots:
     void shownPanel();
     void hiddenPanel();
+    void modalDialogBlocksOtherWindows();
 };
 
 void TestAccessiblePanel::shownPanel()
@@ -76,6 +78,30 @@ void TestAccessiblePanel::hiddenPanel()
         &window, [&window] { window.setObjectName(QStringLiteral("done")); }, Qt::QueuedConnection);
     QTRY_COMPARE(marker.size(), 1);
     QCOMPARE(clicks.size(), 0);
+}
+
+void TestAccessiblePanel::modalDialogBlocksOtherWindows()
+{
+    QWidget window;
+    window.resize(200, 200);
+    Panel outside(&window);
+    window.show();
+    QDialog dialog;
+    dialog.resize(100, 100);
+    Panel inside(&dialog);
+    dialog.setModal(true);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QSignalSpy outsideClicks(&outside, &Panel::clicked);
+    QSignalSpy insideClicks(&inside, &Panel::clicked);
+
+    QAccessibleInterface *blocked = QAccessible::queryAccessibleInterface(&outside);
+    QVERIFY(blocked->actionInterface()->actionNames().isEmpty());
+    blocked->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    QAccessible::queryAccessibleInterface(&inside)->actionInterface()->doAction(
+        QAccessibleActionInterface::pressAction());
+    QTRY_COMPARE(insideClicks.size(), 1);
+    QCOMPARE(outsideClicks.size(), 0);
 }
 
 QTEST_MAIN(TestAccessiblePanel)
