@@ -127,9 +127,13 @@ void TestMoves::clicks()
     const bool startSolved = start == solved;
     f.command.setEnabled(!startSolved);
     Prompter prompter(MessageResult::Cancel);
+    // The panel's own click comes first and always; the empty cell gets none.
+    QList<Cells> boardsAtClick;
+    QObject::connect(f.board.Tiles[cell], &Panel::clicked, [&] { boardsAtClick << f.cells(); });
 
     clickCell(f, cell);
 
+    QCOMPARE(boardsAtClick, start[cell] != 0 ? QList<Cells>{start} : QList<Cells>{});
     Cells expected = start;
     if (goesTo >= 0)
         std::swap(expected[cell], expected[goesTo]);
