@@ -1,4 +1,5 @@
 // Program start: the application, then the main window until it closes.
+#include "settings/settingsstore.h"
 #include "ui/tform1.h"
 
 #include <QApplication>
@@ -6,6 +7,8 @@
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
+    // The file's folder comes from the application object; no window exists yet.
+    LoadSettings();
     // No application display name: Qt would append it to every window title.
     TForm1 form;
     form.show();
