@@ -95,8 +95,6 @@ void TForm2::FormShow()
         RadioButton1->setChecked(true);
     CheckBox1->setChecked(Globals::ShowShuffling);
     Edit1->setFocus();
-    // The window may not be active yet, so the focus itself arrives later.
-    Edit1->selectAll();
 }
 
 bool TForm2::eventFilter(QObject *watched, QEvent *event)
@@ -160,7 +158,6 @@ void TForm2::Button1Click()
     Globals::GenerateFromCurrent = generateFromCurrent;
     Globals::ShowShuffling = showShuffling;
     Edit1->setFocus();
-    Edit1->selectAll();
 }
 
 void TForm2::Button2Click()

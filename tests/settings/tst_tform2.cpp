@@ -87,6 +87,8 @@ private slots:
     void failedSaveKeepsEarlierValues();
     void typing_data();
     void typing();
+    void keyTexts_data();
+    void keyTexts();
     void enterAndEsc_data();
     void enterAndEsc();
     void openedFromTheMenu();
@@ -405,6 +407,43 @@ void TestTForm2::typing()
     events.simulate(form.Edit1);
     QCOMPARE(form.Edit1->text(), text);
     QVERIFY(form.isVisible());
+}
+
+void TestTForm2::keyTexts_data()
+{
+    // What the same keys carry as text differs between platforms.
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<QString>("keyText");
+    QTest::addColumn<QString>("text"); // from "100" with the cursor after the "1"
+
+    QTest::newRow("Delete carrying DEL") << int(Qt::Key_Delete) << 0 << "\x7f"
+                                         << "10";
+    QTest::newRow("Ctrl+V carrying its control character")
+        << int(Qt::Key_V) << int(Qt::ControlModifier) << "\x16"
+        << "100";
+    QTest::newRow("Ctrl+V carrying no text") << int(Qt::Key_V) << int(Qt::ControlModifier) << ""
+                                             << "100";
+    QTest::newRow("Backspace carrying no text") << int(Qt::Key_Backspace) << 0 << ""
+                                                << "100";
+}
+
+void TestTForm2::keyTexts()
+{
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(QString, keyText);
+    QFETCH(QString, text);
+    QApplication::clipboard()->setText(QStringLiteral("77"));
+
+    TForm2 form;
+    QVERIFY(ShowActive(form));
+    QTRY_COMPARE(QApplication::focusWidget(), form.Edit1);
+    QTest::keyClick(form.Edit1, Qt::Key_Home);
+    QTest::keyClick(form.Edit1, Qt::Key_Right);
+    QTest::sendKeyEvent(QTest::Click, form.Edit1, Qt::Key(key), keyText,
+                        Qt::KeyboardModifiers(modifiers));
+    QCOMPARE(form.Edit1->text(), text);
 }
 
 void TestTForm2::enterAndEsc_data()
