@@ -17,6 +17,18 @@
 
 #include <algorithm>
 
+namespace {
+
+template <typename Control>
+Control *Placed(Control *control, const char *name, const QRect &geometry)
+{
+    control->setObjectName(QLatin1String(name));
+    control->setGeometry(geometry);
+    return control;
+}
+
+} // namespace
+
 TForm2::TForm2(QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint)
@@ -28,42 +40,28 @@ TForm2::TForm2(QWidget *parent)
     setFont(font);
 
     // Created in tab order; no layouts, every control at its designed place.
-    Button1 = new QPushButton(QStringLiteral("&Записать"), this);
-    Button1->setObjectName(QStringLiteral("Button1"));
-    Button1->setGeometry(18, 189, 120, 25);
+    Button1 =
+        Placed(new QPushButton(QStringLiteral("&Записать"), this), "Button1", {18, 189, 120, 25});
     Button1->setDefault(true);
-
-    Button2 = new QPushButton(QStringLiteral("&Отмена"), this);
-    Button2->setObjectName(QStringLiteral("Button2"));
-    Button2->setGeometry(167, 188, 107, 25);
-
-    Edit1 = new QLineEdit(this);
-    Edit1->setObjectName(QStringLiteral("Edit1"));
-    Edit1->setGeometry(230, 19, 43, 21);
+    Button2 =
+        Placed(new QPushButton(QStringLiteral("&Отмена"), this), "Button2", {167, 188, 107, 25});
+    Edit1 = Placed(new QLineEdit(this), "Edit1", {230, 19, 43, 21});
     Edit1->installEventFilter(this);
-
-    GroupBox1 = new QGroupBox(QStringLiteral("&Генерация новой игры"), this);
-    GroupBox1->setObjectName(QStringLiteral("GroupBox1"));
-    GroupBox1->setGeometry(17, 53, 257, 63);
+    GroupBox1 = Placed(new QGroupBox(QStringLiteral("&Генерация новой игры"), this), "GroupBox1",
+                       {17, 53, 257, 63});
     RadioButton1 =
-        new QRadioButton(QStringLiteral("От &классической выигрышной позиции"), GroupBox1);
-    RadioButton1->setObjectName(QStringLiteral("RadioButton1"));
-    RadioButton1->setGeometry(12, 18, 225, 17);
+        Placed(new QRadioButton(QStringLiteral("От &классической выигрышной позиции"), GroupBox1),
+               "RadioButton1", {12, 18, 225, 17});
     RadioButton1->setChecked(true);
-    RadioButton2 = new QRadioButton(QStringLiteral("От &текущей расстановки"), GroupBox1);
-    RadioButton2->setObjectName(QStringLiteral("RadioButton2"));
-    RadioButton2->setGeometry(12, 38, 222, 17);
-
-    GroupBox2 = new QGroupBox(QStringLiteral("&Визуализация"), this);
-    GroupBox2->setObjectName(QStringLiteral("GroupBox2"));
-    GroupBox2->setGeometry(17, 128, 257, 49);
-    CheckBox1 = new QCheckBox(QStringLiteral("&Показывать процесс перемешивания"), GroupBox2);
-    CheckBox1->setObjectName(QStringLiteral("CheckBox1"));
-    CheckBox1->setGeometry(11, 21, 234, 17);
-
-    Label1 = new QLabel(QStringLiteral("Количество &итераций для новой игры"), this);
-    Label1->setObjectName(QStringLiteral("Label1"));
-    Label1->setGeometry(18, 22, 191, 13);
+    RadioButton2 = Placed(new QRadioButton(QStringLiteral("От &текущей расстановки"), GroupBox1),
+                          "RadioButton2", {12, 38, 222, 17});
+    GroupBox2 = Placed(new QGroupBox(QStringLiteral("&Визуализация"), this), "GroupBox2",
+                       {17, 128, 257, 49});
+    CheckBox1 =
+        Placed(new QCheckBox(QStringLiteral("&Показывать процесс перемешивания"), GroupBox2),
+               "CheckBox1", {11, 21, 234, 17});
+    Label1 = Placed(new QLabel(QStringLiteral("Количество &итераций для новой игры"), this),
+                    "Label1", {18, 22, 191, 13});
     // Its own buddy: the access key is drawn but leads nowhere, since no
     // control is linked to it; without a buddy Qt would print the '&'.
     Label1->setBuddy(Label1);

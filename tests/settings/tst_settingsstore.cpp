@@ -13,6 +13,7 @@
 #include <QTest>
 
 #include <csignal>
+#include <memory>
 #include <sys/resource.h>
 #include <sys/stat.h>
 
@@ -70,7 +71,7 @@ class TestSettingsStore : public QObject
     Q_OBJECT
 
 private slots:
-    void valuesBeforeLoading();
+    void initTestCase();
     void fileBesideTheExecutable();
     void init();
     void load_data();
@@ -81,11 +82,15 @@ private slots:
     void failedSaveKeepsTheOldFile();
     void checkIterations_data();
     void checkIterations();
+
+private:
+    std::unique_ptr<QTemporaryDir> m_dir;
+    QString m_fileName; // "Tilvex.ini" in m_dir, absent at first
 };
 
-void TestSettingsStore::valuesBeforeLoading()
+void TestSettingsStore::initTestCase()
 {
-    // Runs first, before anything here has loaded or set a value.
+    // The values before loading: nothing here has loaded or set one yet.
     QCOMPARE(Globals::IterationCount, 7);
     QCOMPARE(Globals::GenerateFromCurrent, 0);
     QCOMPARE(Globals::ShowShuffling, false);
@@ -107,6 +112,9 @@ void TestSettingsStore::fileBesideTheExecutable()
 void TestSettingsStore::init()
 {
     SetGlobals(7, 0, false);
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+    m_fileName = m_dir->filePath(QStringLiteral("Tilvex.ini"));
 }
 
 void TestSettingsStore::load_data()
@@ -144,13 +152,11 @@ void TestSettingsStore::load()
 {
     QFETCH(QString, place);
     QFETCH(QByteArray, bytes);
-    QTemporaryDir dir;
-    QVERIFY(dir.isValid());
-    const QString fileName = dir.filePath(QStringLiteral("Tilvex.ini"));
+    const QString &fileName = m_fileName;
     if (place == "file")
         QVERIFY(WriteAll(fileName, bytes));
     else if (place == "folder")
-        QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("Tilvex.ini")));
+        QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("Tilvex.ini")));
     else if (place == "pipe")
         QCOMPARE(mkfifo(QFile::encodeName(fileName).constData(), 0600), 0);
     else if (place == "device")
@@ -173,9 +179,7 @@ void TestSettingsStore::load()
 
 void TestSettingsStore::saveAndLoad()
 {
-    QTemporaryDir dir;
-    QVERIFY(dir.isValid());
-    const QString fileName = dir.filePath(QStringLiteral("Tilvex.ini"));
+    const QString &fileName = m_fileName;
     Globals::SettingsFileName = fileName;
     SetGlobals(262144, 1, true);
     MessageRecorder messages;
@@ -193,9 +197,7 @@ void TestSettingsStore::saveAndLoad()
 
 void TestSettingsStore::saveReplacesALongerFile()
 {
-    QTemporaryDir dir;
-    QVERIFY(dir.isValid());
-    const QString fileName = dir.filePath(QStringLiteral("Tilvex.ini"));
+    const QString &fileName = m_fileName;
     QVERIFY(WriteAll(fileName, QByteArray(64, '\xff')));
     Globals::SettingsFileName = fileName;
     SetGlobals(8, 0, false);
@@ -203,7 +205,7 @@ void TestSettingsStore::saveReplacesALongerFile()
     QVERIFY(SaveSettings(false));
     QCOMPARE(ReadAll(fileName), QByteArray::fromHex("080000000000000000"));
     // Nothing left beside it.
-    QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
              QStringList{QStringLiteral("Tilvex.ini")});
 }
 
@@ -219,17 +221,16 @@ void TestSettingsStore::failedSaveKeepsTheOldFile()
 {
     QFETCH(bool, folderInTheWay);
     QFETCH(bool, fileSizeLimit);
-    QTemporaryDir dir;
-    QVERIFY(dir.isValid());
-    const QString fileName = dir.filePath(QStringLiteral("Tilvex.ini"));
+    const QString &fileName = m_fileName;
     // What must survive: the old file, or whatever the folder in its place holds.
     const QString kept =
         folderInTheWay ? QDir(fileName).filePath(QStringLiteral("inside")) : fileName;
     const QByteArray old = QByteArray::fromHex("640000000100000001");
     if (folderInTheWay)
-        QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("Tilvex.ini")));
+        QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("Tilvex.ini")));
     QVERIFY(WriteAll(kept, old));
-    const QStringList entries = QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+    const QStringList entries =
+        QDir(m_dir->path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
 
     // Root writes through any permission bits, so the faults are real ones:
     // a folder where the file goes, and a file-size limit below nine bytes.
@@ -249,7 +250,7 @@ void TestSettingsStore::failedSaveKeepsTheOldFile()
     QCOMPARE(QString::fromUtf8(child.readAllStandardOutput()), SaveError(fileName));
 
     QCOMPARE(ReadAll(kept), old);
-    QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), entries);
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), entries);
 }
 
 void TestSettingsStore::checkIterations_data()

@@ -22,6 +22,8 @@
 #include <QTestEventList>
 #include <QTimer>
 
+#include <memory>
+
 namespace {
 
 const QString RangeError =
@@ -73,7 +75,6 @@ class TestTForm2 : public QObject
 
 private slots:
     void init();
-    void cleanup();
     void layout_data();
     void layout();
     void dialogWindow();
@@ -94,23 +95,17 @@ private slots:
     void openedFromTheMenu();
 
 private:
-    QTemporaryDir *m_dir = nullptr;
+    std::unique_ptr<QTemporaryDir> m_dir;
     QString m_fileName;
 };
 
 void TestTForm2::init()
 {
-    m_dir = new QTemporaryDir;
+    m_dir = std::make_unique<QTemporaryDir>();
     QVERIFY(m_dir->isValid());
     m_fileName = m_dir->filePath(QStringLiteral("Tilvex.ini"));
     Globals::SettingsFileName = m_fileName;
     SetGlobals(Earlier);
-}
-
-void TestTForm2::cleanup()
-{
-    delete m_dir;
-    m_dir = nullptr;
 }
 
 void TestTForm2::layout_data()
