@@ -13,9 +13,11 @@
 #include <QTest>
 
 #include <csignal>
+#include <grp.h>
 #include <memory>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -52,6 +54,12 @@ bool WriteAll(const QString &fileName, const QByteArray &bytes)
 // code 0: SaveSettings returned false.
 constexpr char SaveChildOption[] = "--save-child";
 
+void StartSaveChild(QProcess &child, const QString &fileName)
+{
+    child.start(QCoreApplication::applicationFilePath(),
+                {QString::fromLatin1(SaveChildOption), fileName});
+}
+
 int RunSaveChild(const QString &fileName)
 {
     SetGlobals(262144, 0, false);
@@ -80,6 +88,7 @@ private slots:
     void saveReplacesALongerFile();
     void failedSaveKeepsTheOldFile_data();
     void failedSaveKeepsTheOldFile();
+    void folderThatTakesNoNewFile();
     void checkIterations_data();
     void checkIterations();
 
@@ -242,8 +251,7 @@ void TestSettingsStore::failedSaveKeepsTheOldFile()
             signal(SIGXFSZ, SIG_IGN);
         });
     }
-    child.start(QCoreApplication::applicationFilePath(),
-                {QString::fromLatin1(SaveChildOption), fileName});
+    StartSaveChild(child, fileName);
     QVERIFY(child.waitForFinished());
     QCOMPARE(child.exitStatus(), QProcess::NormalExit);
     QCOMPARE(child.exitCode(), 0); // SaveSettings returned false
@@ -251,6 +259,40 @@ void TestSettingsStore::failedSaveKeepsTheOldFile()
 
     QCOMPARE(ReadAll(kept), old);
     QCOMPARE(QDir(m_dir->path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), entries);
+}
+
+void TestSettingsStore::folderThatTakesNoNewFile()
+{
+    if (geteuid() != 0)
+        QSKIP("needs root to save as another user");
+    // For an unprivileged user the folder takes no new file, but the old file
+    // is writable: the save writes it in place.
+    QVERIFY(WriteAll(m_fileName, QByteArray::fromHex("640000000100000001")));
+    QVERIFY(QFile::setPermissions(m_dir->path(), QFile::ReadOwner | QFile::WriteOwner |
+                                                     QFile::ExeOwner | QFile::ReadOther |
+                                                     QFile::ExeOther));
+    QVERIFY(QFile::setPermissions(m_fileName, QFile::ReadOwner | QFile::WriteOwner |
+                                                  QFile::ReadOther | QFile::WriteOther));
+    struct stat before;
+    QCOMPARE(stat(QFile::encodeName(m_fileName).constData(), &before), 0);
+
+    QProcess child;
+    child.setChildProcessModifier([] {
+        constexpr gid_t NoGroup = 65534;
+        constexpr uid_t Nobody = 65534;
+        if (setgroups(0, nullptr) != 0 || setgid(NoGroup) != 0 || setuid(Nobody) != 0)
+            _exit(3);
+    });
+    StartSaveChild(child, m_fileName);
+    QVERIFY(child.waitForFinished());
+    QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(child.exitCode(), 1); // SaveSettings returned true
+    QCOMPARE(child.readAllStandardOutput(), QByteArray());
+
+    QCOMPARE(ReadAll(m_fileName), QByteArray::fromHex("000004000000000000"));
+    struct stat after;
+    QCOMPARE(stat(QFile::encodeName(m_fileName).constData(), &after), 0);
+    QCOMPARE(after.st_ino, before.st_ino); // the same file, not a replacement
 }
 
 void TestSettingsStore::checkIterations_data()
