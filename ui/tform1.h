@@ -44,6 +44,7 @@ private:
     void N2Click();
     void MenuVictoryPositionClick();
     void N5Click();
+    void N7Click();
 
     Board m_board;
     int WindowWidth = 0;
