@@ -221,15 +221,17 @@ void TestSettingsStore::saveReplacesALongerFile()
 void TestSettingsStore::failedSaveKeepsTheOldFile_data()
 {
     QTest::addColumn<bool>("folderInTheWay");
-    QTest::addColumn<bool>("fileSizeLimit");
-    QTest::newRow("folder in the way") << true << false;
-    QTest::newRow("write cut short") << false << true;
+    QTest::addColumn<int>("fileSizeLimit"); // bytes; -1: none
+    QTest::newRow("folder in the way") << true << -1;
+    QTest::newRow("nothing written") << false << 0;
+    QTest::newRow("write cut short") << false << 4;
+    QTest::newRow("ninth byte refused") << false << 8;
 }
 
 void TestSettingsStore::failedSaveKeepsTheOldFile()
 {
     QFETCH(bool, folderInTheWay);
-    QFETCH(bool, fileSizeLimit);
+    QFETCH(int, fileSizeLimit);
     const QString &fileName = m_fileName;
     // What must survive: the old file, or whatever the folder in its place holds.
     const QString kept =
@@ -244,9 +246,9 @@ void TestSettingsStore::failedSaveKeepsTheOldFile()
     // Root writes through any permission bits, so the faults are real ones:
     // a folder where the file goes, and a file-size limit below nine bytes.
     QProcess child;
-    if (fileSizeLimit) {
-        child.setChildProcessModifier([] {
-            const rlimit limit{4, 4};
+    if (fileSizeLimit >= 0) {
+        child.setChildProcessModifier([fileSizeLimit] {
+            const rlimit limit{rlim_t(fileSizeLimit), rlim_t(fileSizeLimit)};
             setrlimit(RLIMIT_FSIZE, &limit);
             signal(SIGXFSZ, SIG_IGN);
         });
