@@ -1,11 +1,41 @@
 // A short session of the whole program, small enough to run under valgrind:
-// start, a long new game, a few moves, exit.
+// start, 262144 steps set in the settings dialog, a new game, a few moves,
+// the dialog again, exit.
 #include "game/tpanel15.h"
 #include "platform/messagedialog.h"
 #include "settings/globals.h"
+#include "settings/settingsstore.h"
+#include "settings/tform2.h"
 #include "ui/tform1.h"
 
+#include <QApplication>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
+
+#include <functional>
+
+namespace {
+
+// Opens the settings dialog from the menu and runs action in its modal loop.
+// Returns whether the dialog was there to act on.
+bool WithSettingsDialog(TForm1 &form, const std::function<void(TForm2 &)> &action)
+{
+    bool found = false;
+    QTimer::singleShot(0, &form, [&] {
+        if (auto *dialog = qobject_cast<TForm2 *>(QApplication::activeModalWidget())) {
+            found = true;
+            action(*dialog);
+        }
+    });
+    form.N5->trigger();
+    return found;
+}
+
+} // namespace
 
 class TestSession : public QObject
 {
@@ -21,14 +51,25 @@ void TestSession::session()
     const MessageDialogHook previous =
         SetMessageDialogHook([](const QString &, MessageKind) { return MessageResult::Cancel; });
 
-    Globals::IterationCount = 262144;
-    Globals::GenerateFromCurrent = 0;
-    Globals::ShowShuffling = false;
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString fileName = dir.filePath(QStringLiteral("Tilvex.ini"));
+    LoadSettings(fileName);
+    QCOMPARE(Globals::IterationCount, 32);
 
     TForm1 form;
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     Board &board = form.board();
+
+    QVERIFY(WithSettingsDialog(form, [](TForm2 &dialog) {
+        QTest::keyClicks(dialog.Edit1, QStringLiteral("262144"));
+        dialog.Button1->click();
+    }));
+    QCOMPARE(Globals::IterationCount, 262144);
+    QFile file(fileName);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), QByteArray::fromHex("000004000000000000"));
 
     form.N2->trigger();
     QCOMPARE(form.windowTitle(), QStringLiteral("Тилвекс"));
@@ -44,6 +85,9 @@ void TestSession::session()
         QCOMPARE(board.HiddenCell(), neighbour);
         QCOMPARE(board.Tiles[empty]->TileNumber, number);
     }
+
+    QVERIFY(WithSettingsDialog(form, [](TForm2 &dialog) { dialog.Button2->click(); }));
+    QCOMPARE(Globals::IterationCount, 262144);
 
     QVERIFY(form.close());
     SetMessageDialogHook(previous);
