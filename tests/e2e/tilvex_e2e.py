@@ -69,6 +69,7 @@ class Session:
         self.window = None
         self.board_origin = None
         self.cell_pictures = None
+        self.solved_pixels = None
 
     # --- lifetime -------------------------------------------------------
 
@@ -115,8 +116,8 @@ class Session:
     def settings_path(self):
         return os.path.join(self.folder, "Tilvex.ini")
 
-    def spawn(self, argv, cwd=None, log=None, pass_fds=()):
-        out = open(os.path.join(self.folder, log), "wb") if log else subprocess.DEVNULL
+    def spawn(self, argv, cwd=None, log=None, pass_fds=(), stdout=None):
+        out = open(os.path.join(self.folder, log), "wb") if log else stdout or subprocess.DEVNULL
         process = subprocess.Popen(argv, env=self.env(), cwd=cwd or self.folder,
                                    stdin=subprocess.DEVNULL, stdout=out,
                                    stderr=subprocess.STDOUT, pass_fds=pass_fds,
@@ -159,13 +160,15 @@ class Session:
 
     def start_game(self):
         self.game = self.spawn([self.game_path], cwd=self.workdir, log="tilvex.log")
-        self.window = wait_for(f'the window "{TITLE}"', lambda: self.find_window(TITLE))
+        # The game's only window at start; its caption is for the cases to judge.
+        self.window = wait_for("the main window", lambda: self.find_window())
         self.focus(self.window)
         # Every tile is the same panel, so the solved board's cells are the
         # key to reading any later board.
         self.board_origin = wait_for("the solved board", self.locate_board)
         picture = self.screenshot()
         self.cell_pictures = {self.cell_picture(picture, i): SOLVED[i] for i in range(16)}
+        self.solved_pixels = self.board_pixels(picture)
         check(len(self.cell_pictures) == 16, "two cells of the solved board look alike")
 
     def log(self, name):
@@ -183,16 +186,24 @@ class Session:
             return ""
         return done.stdout.decode(errors="replace")
 
-    def find_window(self, name):
-        """The visible top-level window of the game that bears name, or None."""
+    def find_window(self, name=None):
+        """The game's visible top-level window captioned name (any if None), or None."""
         if self.game.poll() is not None:
             raise Failure(f"the game ended with status {self.game.returncode}: "
                           f"{self.log('tilvex.log')}")
         found = self.x(["xdotool", "search", "--onlyvisible", "--pid", str(self.game.pid)])
         for window in found.split():
-            if self.title(window) == name:
+            if name is None or self.title(window) == name:
                 return window
         return None
+
+    def wait_window(self, name):
+        return wait_for(f'the window "{name}"', lambda: self.find_window(name))
+
+    def wait_gone(self, window):
+        visible = lambda: window in self.x(["xdotool", "search", "--onlyvisible",
+                                             "--pid", str(self.game.pid)]).split()
+        wait_for(f'the window "{self.title(window)}" to close', lambda: not visible())
 
     def title(self, window):
         out = self.x(["xprop", "-id", str(window), "-notype", "_NET_WM_NAME"])
@@ -301,6 +312,10 @@ class Session:
         return len(corner) == 1 and len(set(corner.pop())) <= 3 and \
             edge(15, 0) != first_top
 
+    def board_pixels(self, picture=None):
+        picture = picture or self.screenshot()
+        return b"".join(self.cell_picture(picture, i) for i in range(16))
+
     def board(self):
         """The numbers the cells show, 0 for the empty one; None while one is unknown."""
         picture = self.screenshot()
@@ -399,10 +414,132 @@ def case_escape_exits(args):
         check(status == 0, f"the game ended with status {status}")
 
 
+def swapped(board, a, b):
+    cells = list(board)
+    cells[a], cells[b] = cells[b], cells[a]
+    return tuple(cells)
+
+
+def case_progress(args):
+    # The longest walk, drawn step by step: long enough to watch it run.
+    with Session(args.program, settings=settings_record(262144, 0, True)) as session:
+        spy = session.spawn(["stdbuf", "-oL", "xprop", "-spy", "-notype", "-id",
+                             session.window, "_NET_WM_NAME"], stdout=subprocess.PIPE)
+        captions = CaptionSpy(spy)
+        check(captions.next() == TITLE, "the spy did not start on the title")
+        session.key("ctrl+n")
+        # xprop reads the caption when told of a change, so it may see one
+        # value twice and skip others; the count only must never go back.
+        percents = []
+        while len(set(percents)) < 3:
+            caption = captions.next()
+            match = re.fullmatch(r"Расчёт \((\d+)%\)", caption)
+            check(match, f'caption "{caption}" while the walk runs')
+            percents.append(int(match.group(1)))
+        check(percents == sorted(percents) and percents[-1] < 100,
+              f"the progress ran {percents}")
+        # Every step is drawn, so the board moves while the caption counts.
+        first = session.board_pixels()
+        check(first != session.solved_pixels, "the board stayed solved while the walk ran")
+        wait_for("the board to move again", lambda: session.board_pixels() != first)
+        caption = session.title(session.window)
+        check(caption.startswith("Расчёт ("), f'caption "{caption}" after the board moved')
+
+
+class CaptionSpy:
+    """Each new caption of a window, as xprop -spy reports its changes."""
+
+    def __init__(self, process):
+        self.fd = process.stdout.fileno()
+        self.pending = b""
+
+    def next(self, timeout=PATIENCE):
+        deadline = time.monotonic() + timeout
+        # Raw reads: a buffered reader would hide lines from select.
+        while b"\n" not in self.pending:
+            left = deadline - time.monotonic()
+            ready, _, _ = select.select([self.fd], [], [], max(left, 0))
+            check(ready, f"no caption change within {timeout:.0f} s")
+            chunk = os.read(self.fd, 4096)
+            check(chunk, "xprop stopped watching the caption")
+            self.pending += chunk
+        line, self.pending = self.pending.split(b"\n", 1)
+        match = re.search(r'= "(.*)"$', line.decode(errors="replace").strip())
+        check(match, f"xprop reported {line!r}")
+        return match.group(1)
+
+
+def case_moves(args):
+    with Session(args.program) as session:
+        # Diagonal to the empty corner, and two cells away in its row: no move.
+        session.click_cell(10)
+        session.click_cell(13)
+        one_move = swapped(SOLVED, 11, 15)
+        # Clicks are handled in order, so a stray move above would show here.
+        session.click_cell(11)
+        session.wait_board("tile 12 to slide down", lambda b: b == one_move)
+        check(session.find_window("Confirm") is None, "a prompt came up before the win")
+
+        session.click_cell(15)
+        confirm = session.wait_window("Confirm")
+        session.focus(confirm)
+        session.key("Escape")
+        session.wait_gone(confirm)
+        session.wait_title(session.window, TITLE)
+        # A new game in place of Cancel would have shuffled the board before
+        # this click is handled.
+        session.click_cell(11)
+        session.wait_board("the solved board to take a move again", lambda b: b == one_move)
+
+
+def read_file(path):
+    try:
+        with open(path, "rb") as file:
+            return file.read()
+    except FileNotFoundError:
+        return None
+
+
+def case_settings(args):
+    with Session(args.program) as session:
+        check(read_file(session.settings_path) is None, "a settings file before any save")
+        session.key("ctrl+o")
+        dialog = session.wait_window("Настройка")
+        session.focus(dialog)
+        # The field's text is selected on show, so typing replaces it.
+        session.type_text("100")
+        session.key("Return")
+        session.wait_gone(dialog)
+        saved = settings_record(100, 0, False)
+        written = read_file(session.settings_path)
+        check(written == saved, f"the settings file holds {written!r}, wanted {saved!r}")
+        check(not os.listdir(session.workdir), "a file was written to the working folder")
+
+        session.focus(session.window)
+        session.key("ctrl+o")
+        dialog = session.wait_window("Настройка")
+        session.focus(dialog)
+        session.type_text("7")
+        session.key("Return")
+        error = session.wait_window("Error")
+        session.focus(error)
+        session.key("Escape")
+        session.wait_gone(error)
+        check(session.find_window("Настройка") == dialog, "the dialog closed after the error")
+        session.focus(dialog)
+        session.key("Escape")
+        session.wait_gone(dialog)
+        written = read_file(session.settings_path)
+        check(written == saved, f"a rejected count changed the file to {written!r}")
+
+
 CASES = {
     "window": case_window,
     "window_managed": case_window_managed,
     "new_game": case_new_game,
+    "moves": case_moves,
+    "progress": case_progress,
+    "settings": case_settings,
     "escape_exits": case_escape_exits,
 }
 
