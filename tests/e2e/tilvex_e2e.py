@@ -16,6 +16,7 @@ import time
 
 TITLE = "Тилвекс"
 OUTER_SIZE = (264, 302)
+SCREEN = (800, 600)
 CELL = 64
 BOARD = 4 * CELL
 # Cell i shows tile i + 1; 0 stands for the empty cell.
@@ -142,7 +143,7 @@ class Session:
         read_end, write_end = os.pipe()
         try:
             self.spawn(["Xvfb", "-displayfd", str(write_end), "-screen", "0",
-                        "800x600x24", "-nolisten", "tcp", "-noreset"],
+                        f"{SCREEN[0]}x{SCREEN[1]}x24", "-nolisten", "tcp", "-noreset"],
                        log="xvfb.log", pass_fds=(write_end,))
         finally:
             os.close(write_end)
@@ -225,14 +226,18 @@ class Session:
         match = re.search(r"= (\d+), (\d+), (\d+), (\d+)", out)
         return tuple(int(g) for g in match.groups()) if match else None
 
-    def outer_size(self, window):
-        _, _, width, height = self.geometry(window)
+    def outer_geometry(self, window):
+        """Left, top, width and height of window with its frame, if it has one."""
+        x, y, width, height = self.geometry(window)
         if not self.window_manager:
-            return width, height
+            return x, y, width, height
         extents = self.frame_extents(window)
         check(extents, "the window manager set no _NET_FRAME_EXTENTS")
         left, right, top, bottom = extents
-        return width + left + right, height + top + bottom
+        return x - left, y - top, width + left + right, height + top + bottom
+
+    def outer_size(self, window):
+        return self.outer_geometry(window)[2:]
 
     def focus(self, window):
         verb = "windowactivate" if self.window_manager else "windowfocus"
@@ -367,11 +372,21 @@ def settings_record(iterations, from_current, show_shuffling):
 # --- the cases -------------------------------------------------------------
 
 
+def swapped(board, a, b):
+    cells = list(board)
+    cells[a], cells[b] = cells[b], cells[a]
+    return tuple(cells)
+
+
 def check_window(session):
     window = session.window
     check(session.title(window) == TITLE, f'caption "{session.title(window)}"')
-    check(session.outer_size(window) == OUTER_SIZE,
-          f"outer size {session.outer_size(window)}, wanted {OUTER_SIZE}")
+    left, top, width, height = session.outer_geometry(window)
+    check((width, height) == OUTER_SIZE, f"outer size {(width, height)}, wanted {OUTER_SIZE}")
+    # Centred, give or take the pixel that halving an odd size loses.
+    off_centre = (2 * left + width - SCREEN[0], 2 * top + height - SCREEN[1])
+    check(all(abs(d) <= 2 for d in off_centre),
+          f"the window sits at {left},{top}, not centred on the {SCREEN} screen")
     check(session.board() == SOLVED, f"start board {show(session.board())}")
 
     session.x(["xdotool", "windowsize", window, "400", "350"])
@@ -385,10 +400,20 @@ def case_window(args):
         check_window(session)
 
 
+MWM_FUNC_MAXIMIZE = 0x10
+MWM_DECOR_MAXIMIZE = 0x40
+
+
 def case_window_managed(args):
     with Session(args.program, window_manager=True) as session:
         check(session.frame_extents(session.window) is not None,
               "the window manager did not frame the window")
+        # What the window manager is asked for: no maximise button or action.
+        out = session.x(["xprop", "-id", session.window, "-notype", "_MOTIF_WM_HINTS"])
+        hints = [int(v, 16) for v in re.findall(r"0x[0-9a-f]+", out)]
+        check(len(hints) == 5, f"no Motif window manager hints: {out!r}")
+        check(not hints[1] & MWM_FUNC_MAXIMIZE and not hints[2] & MWM_DECOR_MAXIMIZE,
+              f"the window offers to maximise: {out.strip()}")
         check_window(session)
 
 
@@ -409,15 +434,14 @@ def case_new_game(args):
 
 def case_escape_exits(args):
     with Session(args.program) as session:
+        # Other keys close nothing and move no tile; the click after them is
+        # handled after them, so the board it leaves shows what they did.
+        session.key("q", "Left", "Up", "Right", "Down")
+        session.click_cell(11)
+        session.wait_board("tile 12 to slide down", lambda b: b == swapped(SOLVED, 11, 15))
         session.key("Escape")
         status = session.wait_exit()
         check(status == 0, f"the game ended with status {status}")
-
-
-def swapped(board, a, b):
-    cells = list(board)
-    cells[a], cells[b] = cells[b], cells[a]
-    return tuple(cells)
 
 
 def case_progress(args):
