@@ -66,6 +66,7 @@ class Session:
         self.processes = []
         self.folder = None
         self.display = None
+        self.workdir = None
         self.game = None
         self.window = None
         self.board_origin = None
@@ -181,11 +182,10 @@ class Session:
 
     # --- the X server ---------------------------------------------------
 
-    def x(self, argv, check_status=True):
+    def x(self, argv):
+        """Output of an X tool, empty when it fails (xdotool finding nothing, say)."""
         done = subprocess.run(argv, env=self.env(), capture_output=True, timeout=PATIENCE)
-        if check_status and done.returncode != 0:
-            return ""
-        return done.stdout.decode(errors="replace")
+        return done.stdout.decode(errors="replace") if done.returncode == 0 else ""
 
     def find_window(self, name=None):
         """The game's visible top-level window captioned name (any if None), or None."""
@@ -258,17 +258,18 @@ class Session:
     # --- the board on screen --------------------------------------------
 
     def screenshot(self):
+        """The screen as packed RGB rows, with the main window's client origin on it."""
+        origin = self.geometry(self.window)[:2]
         raw = subprocess.run(["import", "-window", "root", "-depth", "8", "ppm:-"],
                              env=self.env(), capture_output=True, timeout=PATIENCE).stdout
         match = re.match(rb"P6\s+(\d+)\s+(\d+)\s+255\s", raw)
         check(match, "import delivered no picture")
-        width, height = int(match.group(1)), int(match.group(2))
-        return width, height, raw[match.end():]
+        return int(match.group(1)), raw[match.end():], origin
 
-    def client_rows(self, picture, left, top, width, height):
-        """Rows of the window's client area from a root screenshot, 3 bytes a pixel."""
-        screen_width, _, pixels = picture
-        wx, wy, _, _ = self.geometry(self.window)
+    @staticmethod
+    def client_rows(picture, left, top, width, height):
+        """Rows of a rectangle of the main window's client area, 3 bytes a pixel."""
+        screen_width, pixels, (wx, wy) = picture
         stride = screen_width * 3
         return [pixels[(wy + top + row) * stride + (wx + left) * 3:
                        (wy + top + row) * stride + (wx + left + width) * 3]
