@@ -373,12 +373,6 @@ def settings_record(iterations, from_current, show_shuffling):
 # --- the cases -------------------------------------------------------------
 
 
-def swapped(board, a, b):
-    cells = list(board)
-    cells[a], cells[b] = cells[b], cells[a]
-    return tuple(cells)
-
-
 def check_window(session):
     window = session.window
     check(session.title(window) == TITLE, f'caption "{session.title(window)}"')
@@ -418,8 +412,19 @@ def case_window_managed(args):
         check_window(session)
 
 
-# Rows of the first game after start-up with the settings of a fresh install.
-FIRST_GAME = (1, 2, 3, 4, 5, 10, 6, 7, 0, 13, 11, 12, 14, 9, 8, 15)
+# The cells the first shuffle after start-up takes its tiles from, in turn;
+# with 32 steps, the count of a fresh install, it leaves the board walked(SOLVED, FIRST_WALK).
+FIRST_WALK = (11, 7, 6, 2, 6, 5, 9, 5, 9, 13, 9, 13, 9, 10, 6, 10,
+              11, 15, 14, 10, 9, 10, 9, 13, 9, 13, 12, 8, 9, 13, 12, 8)
+
+
+def walked(board, cells):
+    """board after the tile in each of cells in turn slides into the empty cell."""
+    board = list(board)
+    for cell in cells:
+        empty = board.index(0)
+        board[empty], board[cell] = board[cell], 0
+    return tuple(board)
 
 
 def case_new_game(args):
@@ -429,8 +434,8 @@ def case_new_game(args):
         session.wait_title(session.window, TITLE)
         # Nothing is painted after the caption returns, so the board is final.
         board = session.board()
-        check(board == FIRST_GAME,
-              f"first game reads {show(board)}, wanted {show(FIRST_GAME)}")
+        wanted = walked(SOLVED, FIRST_WALK)
+        check(board == wanted, f"first game reads {show(board)}, wanted {show(wanted)}")
 
 
 def case_escape_exits(args):
@@ -439,7 +444,7 @@ def case_escape_exits(args):
         # handled after them, so the board it leaves shows what they did.
         session.key("q", "Left", "Up", "Right", "Down")
         session.click_cell(11)
-        session.wait_board("tile 12 to slide down", lambda b: b == swapped(SOLVED, 11, 15))
+        session.wait_board("tile 12 to slide down", lambda b: b == walked(SOLVED, (11,)))
         session.key("Escape")
         status = session.wait_exit()
         check(status == 0, f"the game ended with status {status}")
@@ -499,7 +504,7 @@ def case_moves(args):
         # Diagonal to the empty corner, and two cells away in its row: no move.
         session.click_cell(10)
         session.click_cell(13)
-        one_move = swapped(SOLVED, 11, 15)
+        one_move = walked(SOLVED, (11,))
         # Clicks are handled in order, so a stray move above would show here.
         session.click_cell(11)
         session.wait_board("tile 12 to slide down", lambda b: b == one_move)
@@ -532,15 +537,20 @@ def case_settings(args):
         dialog = session.wait_window("Настройка")
         session.focus(dialog)
         # The field's text is selected on show, so typing replaces it.
-        session.type_text("100")
+        session.type_text("8")
         session.key("Return")
         session.wait_gone(dialog)
-        saved = settings_record(100, 0, False)
+        saved = settings_record(8, 0, False)
         written = read_file(session.settings_path)
         check(written == saved, f"the settings file holds {written!r}, wanted {saved!r}")
         check(not os.listdir(session.workdir), "a file was written to the working folder")
 
+        # The saved count is in force at once: the walk stops after 8 steps.
         session.focus(session.window)
+        session.key("ctrl+n")
+        wanted = walked(SOLVED, FIRST_WALK[:8])
+        session.wait_board(f"the board {show(wanted)}", lambda b: b == wanted)
+
         session.key("ctrl+o")
         dialog = session.wait_window("Настройка")
         session.focus(dialog)
