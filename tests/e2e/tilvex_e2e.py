@@ -23,6 +23,8 @@ BOARD = 4 * CELL
 SOLVED = tuple(range(1, 16)) + (0,)
 # Generous: the machine running the suite may be busy with builds.
 PATIENCE = 30.0
+# A case gives up by itself before CTest's timeout kills it without a clean-up.
+CASE_LIMIT = 100
 
 
 class Failure(Exception):
@@ -53,6 +55,8 @@ def die_with_parent():
 
 
 def on_signal(signum, _frame):
+    if signum == signal.SIGALRM:
+        raise Failure(f"the case took longer than {CASE_LIMIT} s")
     raise Failure(f"stopped by signal {signum}")
 
 
@@ -584,8 +588,9 @@ def main():
     parser.add_argument("--program", required=True, help="the built game")
     parser.add_argument("case", choices=sorted(CASES))
     args = parser.parse_args()
-    signal.signal(signal.SIGTERM, on_signal)
-    signal.signal(signal.SIGINT, on_signal)
+    for signum in (signal.SIGTERM, signal.SIGINT, signal.SIGALRM):
+        signal.signal(signum, on_signal)
+    signal.alarm(CASE_LIMIT)
     started = time.monotonic()
     try:
         CASES[args.case](args)
