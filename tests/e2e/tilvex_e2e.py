@@ -344,18 +344,6 @@ class Session:
         except Failure as failure:
             raise Failure(f"{failure}; the board last read {show(last[0])}") from None
 
-    def wait_title(self, window, wanted):
-        last = [None]
-
-        def probe():
-            last[0] = self.title(window)
-            return last[0] == wanted
-
-        try:
-            wait_for(f'the caption "{wanted}"', probe)
-        except Failure as failure:
-            raise Failure(f'{failure}; it reads "{last[0]}"') from None
-
     def wait_exit(self):
         try:
             return self.game.wait(timeout=PATIENCE)
@@ -431,15 +419,20 @@ def walked(board, cells):
     return tuple(board)
 
 
+PROGRESS = re.compile(r"Расчёт \((\d+)%\)")
+
+
 def case_new_game(args):
     with Session(args.program) as session:
+        captions = CaptionSpy(session)
         session.key("ctrl+n")
-        board = session.wait_board("the board to change", lambda b: b != SOLVED)
-        session.wait_title(session.window, TITLE)
-        # Nothing is painted after the caption returns, so the board is final.
-        board = session.board()
+        # Too quick to see every step; but the caption must change and come back.
+        caption = captions.next()
+        while caption != TITLE:
+            check(PROGRESS.fullmatch(caption), f'caption "{caption}" during a new game')
+            caption = captions.next()
         wanted = walked(SOLVED, FIRST_WALK)
-        check(board == wanted, f"first game reads {show(board)}, wanted {show(wanted)}")
+        session.wait_board(f"the board {show(wanted)}", lambda b: b == wanted)
 
 
 def case_escape_exits(args):
@@ -457,17 +450,14 @@ def case_escape_exits(args):
 def case_progress(args):
     # The longest walk, drawn step by step: long enough to watch it run.
     with Session(args.program, settings=settings_record(262144, 0, True)) as session:
-        spy = session.spawn(["stdbuf", "-oL", "xprop", "-spy", "-notype", "-id",
-                             session.window, "_NET_WM_NAME"], stdout=subprocess.PIPE)
-        captions = CaptionSpy(spy)
-        check(captions.next() == TITLE, "the spy did not start on the title")
+        captions = CaptionSpy(session)
         session.key("ctrl+n")
         # xprop reads the caption when told of a change, so it may see one
         # value twice and skip others; the count only must never go back.
         percents = []
         while len(set(percents)) < 3:
             caption = captions.next()
-            match = re.fullmatch(r"Расчёт \((\d+)%\)", caption)
+            match = PROGRESS.fullmatch(caption)
             check(match, f'caption "{caption}" while the walk runs')
             percents.append(int(match.group(1)))
         check(percents == sorted(percents) and percents[-1] < 100,
@@ -481,11 +471,17 @@ def case_progress(args):
 
 
 class CaptionSpy:
-    """Each new caption of a window, as xprop -spy reports its changes."""
+    """Each new caption of the main window, as xprop -spy reports its changes."""
 
-    def __init__(self, process):
-        self.fd = process.stdout.fileno()
+    def __init__(self, session):
+        spy = session.spawn(["stdbuf", "-oL", "xprop", "-spy", "-notype", "-id",
+                             session.window, "_NET_WM_NAME"], stdout=subprocess.PIPE)
+        self.fd = spy.stdout.fileno()
         self.pending = b""
+        self.last = None
+        # xprop starts with the value it finds.
+        first = self.next()
+        check(first == TITLE, f'caption "{first}" before the first key')
 
     def next(self, timeout=PATIENCE):
         deadline = time.monotonic() + timeout
@@ -493,14 +489,15 @@ class CaptionSpy:
         while b"\n" not in self.pending:
             left = deadline - time.monotonic()
             ready, _, _ = select.select([self.fd], [], [], max(left, 0))
-            check(ready, f"no caption change within {timeout:.0f} s")
+            check(ready, f'no caption change within {timeout:.0f} s after "{self.last}"')
             chunk = os.read(self.fd, 4096)
             check(chunk, "xprop stopped watching the caption")
             self.pending += chunk
         line, self.pending = self.pending.split(b"\n", 1)
         match = re.search(r'= "(.*)"$', line.decode(errors="replace").strip())
         check(match, f"xprop reported {line!r}")
-        return match.group(1)
+        self.last = match.group(1)
+        return self.last
 
 
 def case_moves(args):
@@ -519,7 +516,6 @@ def case_moves(args):
         session.focus(confirm)
         session.key("Escape")
         session.wait_gone(confirm)
-        session.wait_title(session.window, TITLE)
         # A new game in place of Cancel would have shuffled the board before
         # this click is handled.
         session.click_cell(11)
