@@ -1,6 +1,7 @@
 // The settings dialog: step count, where new games start, and whether the shuffle is drawn.
 #include "settings/tform2.h"
 
+#include "platform/screencentre.h"
 #include "settings/globals.h"
 #include "settings/inttext.h"
 #include "settings/settingsstore.h"
@@ -13,7 +14,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QScreen>
 
 #include <algorithm>
 
@@ -76,11 +76,7 @@ void TForm2::showEvent(QShowEvent *event)
     if (event->spontaneous())
         return;
     // In the middle of the screen, not over the main window.
-    if (const QScreen *screen = this->screen()) {
-        QRect frame = frameGeometry();
-        frame.moveCenter(screen->availableGeometry().center());
-        move(frame.topLeft());
-    }
+    CentreOnScreen(this);
     FormShow();
 }
 

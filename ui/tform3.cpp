@@ -1,13 +1,13 @@
 // The about box: the program icon, its title and the credit.
 #include "ui/tform3.h"
 
+#include "platform/screencentre.h"
 #include "ui/programicon.h"
 
 #include <QFrame>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
-#include <QScreen>
 
 namespace {
 
@@ -67,8 +67,7 @@ TForm3::TForm3(QWidget *parent) : QDialog(parent)
     // The day of the first release.
     Label4 = addLabel(this, "Label4", QStringLiteral("16.12.2026"), QRect(69, 160, 54, 13));
 
-    if (const QScreen *screen = parent ? parent->screen() : this->screen())
-        move(screen->availableGeometry().center() - rect().center());
+    CentreOnScreen(this);
 }
 
 void TForm3::keyPressEvent(QKeyEvent *event)
