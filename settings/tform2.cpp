@@ -1,6 +1,7 @@
 // The settings dialog: step count, where new games start, and whether the shuffle is drawn.
 #include "settings/tform2.h"
 
+#include "platform/formfont.h"
 #include "platform/screencentre.h"
 #include "settings/globals.h"
 #include "settings/inttext.h"
@@ -35,9 +36,7 @@ TForm2::TForm2(QWidget *parent)
 {
     setWindowTitle(QStringLiteral("Настройка"));
     setFixedSize(290, 225);
-    QFont font(QStringLiteral("MS Sans Serif"));
-    font.setPixelSize(11);
-    setFont(font);
+    setFont(FormFont());
 
     // Created in tab order; no layouts, every control at its designed place.
     Button1 =

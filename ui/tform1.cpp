@@ -4,6 +4,7 @@
 #include "game/newgame.h"
 #include "game/title.h"
 #include "game/tpanel15.h"
+#include "platform/formfont.h"
 #include "platform/screencentre.h"
 #include "settings/tform2.h"
 #include "ui/tform3.h"
@@ -59,9 +60,7 @@ void TForm1::FormCreate(const QStringList &fontFamilies)
     // hiding one must not make the main window lay itself out again.
     auto *surface = new QWidget(this);
     surface->setObjectName(QStringLiteral("BoardSurface"));
-    QFont font(QStringLiteral("MS Sans Serif"));
-    font.setPixelSize(11);
-    surface->setFont(font);
+    surface->setFont(FormFont());
     setCentralWidget(surface);
 
     m_board.Build(surface, fontFamilies);

@@ -1,6 +1,7 @@
 // The about box: the program icon, its title and the credit.
 #include "ui/tform3.h"
 
+#include "platform/formfont.h"
 #include "platform/screencentre.h"
 #include "ui/programicon.h"
 
@@ -35,9 +36,7 @@ TForm3::TForm3(QWidget *parent) : QDialog(parent)
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     setWindowTitle(QStringLiteral("О программе"));
-    QFont font(QStringLiteral("MS Sans Serif"));
-    font.setPixelSize(11);
-    setFont(font);
+    setFont(FormFont());
     setFixedSize(327, 191);
 
     // Created first so that it comes first in the tab order and has the focus.
