@@ -1,0 +1,601 @@
+#!/usr/bin/env python3
+"""Plays the built game on a private X server with real key and mouse events."""
+
+import argparse
+import ctypes
+import os
+import re
+import select
+import shutil
+import signal
+import struct
+import subprocess
+import sys
+import tempfile
+import time
+
+TITLE = "Тилвекс"
+OUTER_SIZE = (264, 302)
+SCREEN = (800, 600)
+CELL = 64
+BOARD = 4 * CELL
+# Cell i shows tile i + 1; 0 stands for the empty cell.
+SOLVED = tuple(range(1, 16)) + (0,)
+# Generous: the machine running the suite may be busy with builds.
+PATIENCE = 30.0
+# A case gives up by itself before CTest's timeout kills it without a clean-up.
+CASE_LIMIT = 100
+
+
+class Failure(Exception):
+    pass
+
+
+def check(condition, message):
+    if not condition:
+        raise Failure(message)
+
+
+def wait_for(what, probe, timeout=PATIENCE, interval=0.05):
+    """Polls probe until it returns something truthy; fails after timeout."""
+    deadline = time.monotonic() + timeout
+    while True:
+        value = probe()
+        if value:
+            return value
+        if time.monotonic() > deadline:
+            raise Failure(f"timed out after {timeout:.0f} s waiting for {what}")
+        time.sleep(interval)
+
+
+def die_with_parent():
+    # Children must not outlive a driver killed by the CTest timeout.
+    PR_SET_PDEATHSIG = 1
+    ctypes.CDLL(None, use_errno=True).prctl(PR_SET_PDEATHSIG, signal.SIGKILL)
+
+
+def on_signal(signum, _frame):
+    if signum == signal.SIGALRM:
+        raise Failure(f"the case took longer than {CASE_LIMIT} s")
+    raise Failure(f"stopped by signal {signum}")
+
+
+class Session:
+    """A private display with the game copied alone into a fresh folder."""
+
+    def __init__(self, program, window_manager=False, settings=None):
+        self.program = program
+        self.window_manager = window_manager
+        self.settings = settings
+        self.processes = []
+        self.folder = None
+        self.display = None
+        self.workdir = None
+        self.game = None
+        self.window = None
+        self.board_origin = None
+        self.cell_pictures = None
+        self.solved_pixels = None
+
+    # --- lifetime -------------------------------------------------------
+
+    def __enter__(self):
+        try:
+            self.folder = tempfile.mkdtemp(prefix="tilvex-e2e-")
+            shutil.copy2(self.program, self.game_path)
+            if self.settings is not None:
+                with open(self.settings_path, "wb") as file:
+                    file.write(self.settings)
+            # The game starts elsewhere, so a file written to the working
+            # folder instead of beside the program is noticed.
+            self.workdir = os.path.join(self.folder, "elsewhere")
+            os.mkdir(self.workdir)
+            self.start_display()
+            if self.window_manager:
+                self.start_window_manager()
+            self.start_game()
+        except BaseException:
+            self.__exit__(None, None, None)
+            raise
+        return self
+
+    def __exit__(self, *_exc):
+        for process in reversed(self.processes):
+            if process.poll() is None:
+                process.terminate()
+                try:
+                    process.wait(timeout=5)
+                except subprocess.TimeoutExpired:
+                    process.kill()
+                    process.wait()
+        self.processes.clear()
+        if self.folder:
+            shutil.rmtree(self.folder, ignore_errors=True)
+            self.folder = None
+        return False
+
+    @property
+    def game_path(self):
+        return os.path.join(self.folder, "tilvex")
+
+    @property
+    def settings_path(self):
+        return os.path.join(self.folder, "Tilvex.ini")
+
+    def spawn(self, argv, cwd=None, log=None, pass_fds=(), stdout=None):
+        out = open(os.path.join(self.folder, log), "wb") if log else stdout or subprocess.DEVNULL
+        process = subprocess.Popen(argv, env=self.env(), cwd=cwd or self.folder,
+                                   stdin=subprocess.DEVNULL, stdout=out,
+                                   stderr=subprocess.STDOUT, pass_fds=pass_fds,
+                                   preexec_fn=die_with_parent)
+        if log:
+            out.close()
+        self.processes.append(process)
+        return process
+
+    def env(self):
+        env = {k: v for k, v in os.environ.items()
+               if not k.startswith(("QT_", "XDG_", "WAYLAND_"))}
+        runtime = os.path.join(self.folder, "runtime")
+        os.makedirs(runtime, mode=0o700, exist_ok=True)
+        env.update({"XDG_RUNTIME_DIR": runtime, "LC_ALL": "C.UTF-8",
+                    "QT_QPA_PLATFORM": "xcb"})
+        if self.display:
+            env["DISPLAY"] = self.display
+        return env
+
+    def start_display(self):
+        read_end, write_end = os.pipe()
+        try:
+            self.spawn(["Xvfb", "-displayfd", str(write_end), "-screen", "0",
+                        f"{SCREEN[0]}x{SCREEN[1]}x24", "-nolisten", "tcp", "-noreset"],
+                       log="xvfb.log", pass_fds=(write_end,))
+        finally:
+            os.close(write_end)
+        with os.fdopen(read_end, "rb") as pipe:
+            ready, _, _ = select.select([pipe], [], [], PATIENCE)
+            check(ready, "Xvfb did not report its display")
+            number = pipe.readline().strip()
+        check(number.isdigit(), f"Xvfb failed to start: {self.log('xvfb.log')}")
+        self.display = ":" + number.decode()
+
+    def start_window_manager(self):
+        self.spawn(["openbox", "--sm-disable"], log="openbox.log")
+        wait_for("the window manager",
+                 lambda: "window id" in self.x(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"]))
+
+    def start_game(self):
+        self.game = self.spawn([self.game_path], cwd=self.workdir, log="tilvex.log")
+        # The game's only window at start; its caption is for the cases to judge.
+        self.window = wait_for("the main window", lambda: self.find_window())
+        self.focus(self.window)
+        # Every tile is the same panel, so the solved board's cells are the
+        # key to reading any later board.
+        self.board_origin = wait_for("the solved board", self.locate_board)
+        picture = self.screenshot()
+        self.cell_pictures = {self.cell_picture(picture, i): SOLVED[i] for i in range(16)}
+        self.solved_pixels = self.board_pixels(picture)
+        check(len(self.cell_pictures) == 16, "two cells of the solved board look alike")
+
+    def log(self, name):
+        try:
+            with open(os.path.join(self.folder, name), "rb") as file:
+                return file.read().decode(errors="replace").strip()
+        except OSError:
+            return ""
+
+    # --- the X server ---------------------------------------------------
+
+    def x(self, argv):
+        """Output of an X tool, empty when it fails (xdotool finding nothing, say)."""
+        done = subprocess.run(argv, env=self.env(), capture_output=True, timeout=PATIENCE)
+        return done.stdout.decode(errors="replace") if done.returncode == 0 else ""
+
+    def find_window(self, name=None):
+        """The game's visible top-level window captioned name (any if None), or None."""
+        if self.game.poll() is not None:
+            raise Failure(f"the game ended with status {self.game.returncode}: "
+                          f"{self.log('tilvex.log')}")
+        found = self.x(["xdotool", "search", "--onlyvisible", "--pid", str(self.game.pid)])
+        for window in found.split():
+            if name is None or self.title(window) == name:
+                return window
+        return None
+
+    def wait_window(self, name):
+        return wait_for(f'the window "{name}"', lambda: self.find_window(name))
+
+    def wait_gone(self, window):
+        visible = lambda: window in self.x(["xdotool", "search", "--onlyvisible",
+                                             "--pid", str(self.game.pid)]).split()
+        wait_for(f'the window "{self.title(window)}" to close', lambda: not visible())
+
+    def title(self, window):
+        out = self.x(["xprop", "-id", str(window), "-notype", "_NET_WM_NAME"])
+        match = re.search(r'= "(.*)"$', out.strip())
+        return match.group(1) if match else None
+
+    def geometry(self, window):
+        """Absolute left, top, width and height of window's client area."""
+        out = self.x(["xwininfo", "-id", str(window)])
+        fields = {}
+        for key in ("Absolute upper-left X", "Absolute upper-left Y", "Width", "Height"):
+            match = re.search(rf"{key}:\s+(-?\d+)", out)
+            check(match, f"xwininfo did not report {key}: {out!r}")
+            fields[key] = int(match.group(1))
+        return tuple(fields.values())
+
+    def frame_extents(self, window):
+        out = self.x(["xprop", "-id", str(window), "-notype", "_NET_FRAME_EXTENTS"])
+        match = re.search(r"= (\d+), (\d+), (\d+), (\d+)", out)
+        return tuple(int(g) for g in match.groups()) if match else None
+
+    def outer_geometry(self, window):
+        """Left, top, width and height of window with its frame, if it has one."""
+        x, y, width, height = self.geometry(window)
+        if not self.window_manager:
+            return x, y, width, height
+        extents = self.frame_extents(window)
+        check(extents, "the window manager set no _NET_FRAME_EXTENTS")
+        left, right, top, bottom = extents
+        return x - left, y - top, width + left + right, height + top + bottom
+
+    def outer_size(self, window):
+        return self.outer_geometry(window)[2:]
+
+    def focus(self, window):
+        verb = "windowactivate" if self.window_manager else "windowfocus"
+        self.x(["xdotool", verb, "--sync", str(window)])
+
+    def key(self, *keys):
+        self.x(["xdotool", "key", "--delay", "30", *keys])
+
+    def type_text(self, text):
+        self.x(["xdotool", "type", "--delay", "30", text])
+
+    def click_cell(self, index):
+        left, top, _, _ = self.geometry(self.window)
+        x = left + self.board_origin[0] + (index % 4) * CELL + CELL // 2
+        y = top + self.board_origin[1] + (index // 4) * CELL + CELL // 2
+        self.x(["xdotool", "mousemove", "--sync", str(x), str(y), "click", "1"])
+
+    # --- the board on screen --------------------------------------------
+
+    def screenshot(self):
+        """The screen as packed RGB rows, with the main window's client origin on it."""
+        origin = self.geometry(self.window)[:2]
+        raw = subprocess.run(["import", "-window", "root", "-depth", "8", "ppm:-"],
+                             env=self.env(), capture_output=True, timeout=PATIENCE).stdout
+        match = re.match(rb"P6\s+(\d+)\s+(\d+)\s+255\s", raw)
+        check(match, "import delivered no picture")
+        return int(match.group(1)), raw[match.end():], origin
+
+    @staticmethod
+    def client_rows(picture, left, top, width, height):
+        """Rows of a rectangle of the main window's client area, 3 bytes a pixel."""
+        screen_width, pixels, (wx, wy) = picture
+        stride = screen_width * 3
+        return [pixels[(wy + top + row) * stride + (wx + left) * 3:
+                       (wy + top + row) * stride + (wx + left + width) * 3]
+                for row in range(height)]
+
+    def cell_picture(self, picture, index):
+        left = self.board_origin[0] + (index % 4) * CELL
+        top = self.board_origin[1] + (index // 4) * CELL
+        return b"".join(self.client_rows(picture, left, top, CELL, CELL))
+
+    def locate_board(self):
+        """The board's offset in the client area, found from its shape when solved.
+
+        The fifteen tiles share one bevel and the empty corner is plain, so
+        the offset is where every tile's edges agree and the corner is flat.
+        """
+        _, _, width, height = self.geometry(self.window)
+        if width < BOARD or height < BOARD:
+            return None
+        rows = self.client_rows(self.screenshot(), 0, 0, width, height)
+        for top in range(height - BOARD + 1):
+            for left in range(width - BOARD + 1):
+                if self.looks_solved(rows, left, top):
+                    return left, top
+        return None
+
+    @staticmethod
+    def looks_solved(rows, left, top):
+        def edge(index, row):
+            x = (left + (index % 4) * CELL) * 3
+            return rows[top + (index // 4) * CELL + row][x:x + CELL * 3]
+
+        def column(index, col):
+            x = (left + (index % 4) * CELL + col) * 3
+            return b"".join(rows[top + (index // 4) * CELL + r][x:x + 3] for r in range(CELL))
+
+        first_top, first_bottom = edge(0, 0), edge(0, CELL - 1)
+        first_left = column(0, 0)
+        if first_top == first_bottom:
+            return False
+        for index in range(1, 15):
+            if (edge(index, 0) != first_top or edge(index, CELL - 1) != first_bottom
+                    or column(index, 0) != first_left):
+                return False
+        corner = {edge(15, row) for row in range(CELL)}
+        return len(corner) == 1 and len(set(corner.pop())) <= 3 and \
+            edge(15, 0) != first_top
+
+    def board_pixels(self, picture=None):
+        picture = picture or self.screenshot()
+        return b"".join(self.cell_picture(picture, i) for i in range(16))
+
+    def board(self):
+        """The numbers the cells show, 0 for the empty one; None while one is unknown."""
+        picture = self.screenshot()
+        cells = tuple(self.cell_pictures.get(self.cell_picture(picture, i)) for i in range(16))
+        return None if None in cells else cells
+
+    def wait_board(self, what, wanted):
+        last = [None]
+
+        def probe():
+            last[0] = self.board()
+            return wanted(last[0]) if last[0] else False
+
+        try:
+            return wait_for(what, probe) and last[0]
+        except Failure as failure:
+            raise Failure(f"{failure}; the board last read {show(last[0])}") from None
+
+    def wait_exit(self):
+        try:
+            return self.game.wait(timeout=PATIENCE)
+        except subprocess.TimeoutExpired:
+            raise Failure("the game did not end") from None
+
+
+def show(board):
+    if not board:
+        return "nothing readable"
+    return " / ".join(" ".join(f"{n:2}" if n else " ." for n in board[r * 4:r * 4 + 4])
+                      for r in range(4))
+
+
+def settings_record(iterations, from_current, show_shuffling):
+    return struct.pack("<iiB", iterations, from_current, show_shuffling)
+
+
+# --- the cases -------------------------------------------------------------
+
+
+def check_window(session):
+    window = session.window
+    check(session.title(window) == TITLE, f'caption "{session.title(window)}"')
+    left, top, width, height = session.outer_geometry(window)
+    check((width, height) == OUTER_SIZE, f"outer size {(width, height)}, wanted {OUTER_SIZE}")
+    # Centred, give or take the pixel that halving an odd size loses.
+    off_centre = (2 * left + width - SCREEN[0], 2 * top + height - SCREEN[1])
+    check(all(abs(d) <= 2 for d in off_centre),
+          f"the window sits at {left},{top}, not centred on the {SCREEN} screen")
+    check(session.board() == SOLVED, f"start board {show(session.board())}")
+
+    session.x(["xdotool", "windowsize", window, "400", "350"])
+    wait_for(f"the outer size to return to {OUTER_SIZE}",
+             lambda: session.outer_size(window) == OUTER_SIZE)
+    wait_for("the board to show again after the resize", lambda: session.board() == SOLVED)
+
+
+def case_window(args):
+    with Session(args.program) as session:
+        check_window(session)
+
+
+MWM_FUNC_MAXIMIZE = 0x10
+MWM_DECOR_MAXIMIZE = 0x40
+
+
+def case_window_managed(args):
+    with Session(args.program, window_manager=True) as session:
+        check(session.frame_extents(session.window) is not None,
+              "the window manager did not frame the window")
+        # What the window manager is asked for: no maximise button or action.
+        out = session.x(["xprop", "-id", session.window, "-notype", "_MOTIF_WM_HINTS"])
+        hints = [int(v, 16) for v in re.findall(r"0x[0-9a-f]+", out)]
+        check(len(hints) == 5, f"no Motif window manager hints: {out!r}")
+        check(not hints[1] & MWM_FUNC_MAXIMIZE and not hints[2] & MWM_DECOR_MAXIMIZE,
+              f"the window offers to maximise: {out.strip()}")
+        check_window(session)
+
+
+# The cells the first shuffle after start-up takes its tiles from, in turn;
+# with 32 steps, the count of a fresh install, it leaves the board walked(SOLVED, FIRST_WALK).
+FIRST_WALK = (11, 7, 6, 2, 6, 5, 9, 5, 9, 13, 9, 13, 9, 10, 6, 10,
+              11, 15, 14, 10, 9, 10, 9, 13, 9, 13, 12, 8, 9, 13, 12, 8)
+
+
+def walked(board, cells):
+    """board after the tile in each of cells in turn slides into the empty cell."""
+    board = list(board)
+    for cell in cells:
+        empty = board.index(0)
+        board[empty], board[cell] = board[cell], 0
+    return tuple(board)
+
+
+PROGRESS = re.compile(r"Расчёт \((\d+)%\)")
+
+
+def case_new_game(args):
+    with Session(args.program) as session:
+        captions = CaptionSpy(session)
+        session.key("ctrl+n")
+        # Too quick to see every step; but the caption must change and come back.
+        caption = captions.next()
+        while caption != TITLE:
+            check(PROGRESS.fullmatch(caption), f'caption "{caption}" during a new game')
+            caption = captions.next()
+        wanted = walked(SOLVED, FIRST_WALK)
+        session.wait_board(f"the board {show(wanted)}", lambda b: b == wanted)
+
+
+def case_escape_exits(args):
+    with Session(args.program) as session:
+        # Other keys close nothing and move no tile; the click after them is
+        # handled after them, so the board it leaves shows what they did.
+        session.key("q", "Left", "Up", "Right", "Down")
+        session.click_cell(11)
+        session.wait_board("tile 12 to slide down", lambda b: b == walked(SOLVED, (11,)))
+        session.key("Escape")
+        status = session.wait_exit()
+        check(status == 0, f"the game ended with status {status}")
+
+
+def case_progress(args):
+    # The longest walk, drawn step by step: long enough to watch it run.
+    with Session(args.program, settings=settings_record(262144, 0, True)) as session:
+        captions = CaptionSpy(session)
+        session.key("ctrl+n")
+        # xprop reads the caption when told of a change, so it may see one
+        # value twice and skip others; the count only must never go back.
+        percents = []
+        while len(set(percents)) < 3:
+            caption = captions.next()
+            match = PROGRESS.fullmatch(caption)
+            check(match, f'caption "{caption}" while the walk runs')
+            percents.append(int(match.group(1)))
+        check(percents == sorted(percents) and percents[-1] < 100,
+              f"the progress ran {percents}")
+        # Every step is drawn, so the board moves while the caption counts.
+        first = session.board_pixels()
+        check(first != session.solved_pixels, "the board stayed solved while the walk ran")
+        wait_for("the board to move again", lambda: session.board_pixels() != first)
+        caption = session.title(session.window)
+        check(caption.startswith("Расчёт ("), f'caption "{caption}" after the board moved')
+
+
+class CaptionSpy:
+    """Each new caption of the main window, as xprop -spy reports its changes."""
+
+    def __init__(self, session):
+        spy = session.spawn(["stdbuf", "-oL", "xprop", "-spy", "-notype", "-id",
+                             session.window, "_NET_WM_NAME"], stdout=subprocess.PIPE)
+        self.fd = spy.stdout.fileno()
+        self.pending = b""
+        self.last = None
+        # xprop starts with the value it finds.
+        first = self.next()
+        check(first == TITLE, f'caption "{first}" before the first key')
+
+    def next(self, timeout=PATIENCE):
+        deadline = time.monotonic() + timeout
+        # Raw reads: a buffered reader would hide lines from select.
+        while b"\n" not in self.pending:
+            left = deadline - time.monotonic()
+            ready, _, _ = select.select([self.fd], [], [], max(left, 0))
+            check(ready, f'no caption change within {timeout:.0f} s after "{self.last}"')
+            chunk = os.read(self.fd, 4096)
+            check(chunk, "xprop stopped watching the caption")
+            self.pending += chunk
+        line, self.pending = self.pending.split(b"\n", 1)
+        match = re.search(r'= "(.*)"$', line.decode(errors="replace").strip())
+        check(match, f"xprop reported {line!r}")
+        self.last = match.group(1)
+        return self.last
+
+
+def case_moves(args):
+    with Session(args.program) as session:
+        # Diagonal to the empty corner, and two cells away in its row: no move.
+        session.click_cell(10)
+        session.click_cell(13)
+        one_move = walked(SOLVED, (11,))
+        # Clicks are handled in order, so a stray move above would show here.
+        session.click_cell(11)
+        session.wait_board("tile 12 to slide down", lambda b: b == one_move)
+        check(session.find_window("Confirm") is None, "a prompt came up before the win")
+
+        session.click_cell(15)
+        confirm = session.wait_window("Confirm")
+        session.focus(confirm)
+        session.key("Escape")
+        session.wait_gone(confirm)
+        # A new game in place of Cancel would have shuffled the board before
+        # this click is handled.
+        session.click_cell(11)
+        session.wait_board("the solved board to take a move again", lambda b: b == one_move)
+
+
+def read_file(path):
+    try:
+        with open(path, "rb") as file:
+            return file.read()
+    except FileNotFoundError:
+        return None
+
+
+def case_settings(args):
+    with Session(args.program) as session:
+        check(read_file(session.settings_path) is None, "a settings file before any save")
+        session.key("ctrl+o")
+        dialog = session.wait_window("Настройка")
+        session.focus(dialog)
+        # The field's text is selected on show, so typing replaces it.
+        session.type_text("8")
+        session.key("Return")
+        session.wait_gone(dialog)
+        saved = settings_record(8, 0, False)
+        written = read_file(session.settings_path)
+        check(written == saved, f"the settings file holds {written!r}, wanted {saved!r}")
+        check(not os.listdir(session.workdir), "a file was written to the working folder")
+
+        # The saved count is in force at once: the walk stops after 8 steps.
+        session.focus(session.window)
+        session.key("ctrl+n")
+        wanted = walked(SOLVED, FIRST_WALK[:8])
+        session.wait_board(f"the board {show(wanted)}", lambda b: b == wanted)
+
+        session.key("ctrl+o")
+        dialog = session.wait_window("Настройка")
+        session.focus(dialog)
+        session.type_text("7")
+        session.key("Return")
+        error = session.wait_window("Error")
+        session.focus(error)
+        session.key("Escape")
+        session.wait_gone(error)
+        check(session.find_window("Настройка") == dialog, "the dialog closed after the error")
+        session.focus(dialog)
+        session.key("Escape")
+        session.wait_gone(dialog)
+        written = read_file(session.settings_path)
+        check(written == saved, f"a rejected count changed the file to {written!r}")
+
+
+CASES = {
+    "window": case_window,
+    "window_managed": case_window_managed,
+    "new_game": case_new_game,
+    "moves": case_moves,
+    "progress": case_progress,
+    "settings": case_settings,
+    "escape_exits": case_escape_exits,
+}
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__)
+    parser.add_argument("--program", required=True, help="the built game")
+    parser.add_argument("case", choices=sorted(CASES))
+    args = parser.parse_args()
+    for signum in (signal.SIGTERM, signal.SIGINT, signal.SIGALRM):
+        signal.signal(signum, on_signal)
+    signal.alarm(CASE_LIMIT)
+    started = time.monotonic()
+    try:
+        CASES[args.case](args)
+    except Failure as failure:
+        print(f"FAIL {args.case}: {failure}", file=sys.stderr)
+        return 1
+    print(f"PASS {args.case} in {time.monotonic() - started:.1f} s")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
