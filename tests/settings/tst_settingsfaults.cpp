@@ -3,6 +3,7 @@
 #include "messagerecorder.h"
 #include "settings/globals.h"
 #include "settings/settingsstore.h"
+#include "settingsfiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -16,24 +17,6 @@
 namespace {
 
 const QByteArray Loaded = QByteArray::fromHex("640000000100000001"); // 100, 1, true
-
-QString SaveError(const QString &fileName)
-{
-    return QStringLiteral("Не могу сохранить файл инициализации \"") +
-           QDir::toNativeSeparators(fileName) + QLatin1Char('"');
-}
-
-QByteArray ReadAll(const QString &fileName)
-{
-    QFile file(fileName);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-bool WriteAll(const QString &fileName, const QByteArray &bytes)
-{
-    QFile file(fileName);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
 
 // What sits at a path, links not followed: its kind, and a regular file's bytes.
 QString Describe(const QString &path)

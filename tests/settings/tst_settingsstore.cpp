@@ -4,6 +4,7 @@
 #include "settings/globals.h"
 #include "settings/settingsrecord.h"
 #include "settings/settingsstore.h"
+#include "settingsfiles.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -24,29 +25,11 @@ namespace {
 const QString RangeError =
     QStringLiteral("Значение количества итераций должно быть целым числом от 8 до 262144");
 
-QString SaveError(const QString &fileName)
-{
-    return QStringLiteral("Не могу сохранить файл инициализации \"") +
-           QDir::toNativeSeparators(fileName) + QLatin1Char('"');
-}
-
 void SetGlobals(std::int32_t iterationCount, std::int32_t generateFromCurrent, bool showShuffling)
 {
     Globals::IterationCount = iterationCount;
     Globals::GenerateFromCurrent = generateFromCurrent;
     Globals::ShowShuffling = showShuffling;
-}
-
-QByteArray ReadAll(const QString &fileName)
-{
-    QFile file(fileName);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-bool WriteAll(const QString &fileName, const QByteArray &bytes)
-{
-    QFile file(fileName);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
 }
 
 // The test program run again as a child: saves 262144, 0, false to the given
