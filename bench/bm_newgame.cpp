@@ -1,0 +1,107 @@
+// The new game against its floors: the bare walk, and a bare panel repainted per drawn step.
+#include "game/newgame.h"
+#include "game/tpanel15.h"
+#include "game/walk.h"
+#include "platform/panel.h"
+#include "settings/globals.h"
+#include "ui/tform1.h"
+
+#include <QCoreApplication>
+#include <QTest>
+
+#include <benchmark/benchmark.h>
+
+#include <array>
+#include <cstdint>
+#include <numeric>
+
+namespace {
+
+// Every shuffle here starts from the winning arrangement, as the settings in
+// force without a settings file have it.
+void useSettings(std::int64_t steps, bool showShuffling)
+{
+    Globals::IterationCount = static_cast<std::int32_t>(steps);
+    Globals::GenerateFromCurrent = 0;
+    Globals::ShowShuffling = showShuffling;
+}
+
+void showAndWait(QWidget &window, benchmark::State &state)
+{
+    window.show();
+    if (!QTest::qWaitForWindowExposed(&window))
+        state.SkipWithError("the window was never exposed");
+}
+
+void BM_NewGame(benchmark::State &state)
+{
+    useSettings(state.range(0), false);
+    TForm1 form;
+    showAndWait(form, state);
+    for (auto _ : state)
+        NewGame(form.board());
+    QCoreApplication::processEvents();
+}
+BENCHMARK(BM_NewGame)->Arg(262144)->Unit(benchmark::kMicrosecond);
+
+// The same random numbers and neighbour choice, on numbers alone.
+void BM_BareWalk(benchmark::State &state)
+{
+    const std::int64_t steps = state.range(0);
+    GameRandom random;
+    for (auto _ : state) {
+        std::array<std::int32_t, 16> numbers;
+        std::iota(numbers.begin(), numbers.end(), 1);
+        int emptyCell = 15;
+        for (std::int64_t k = 0; k < steps; ++k) {
+            const int g = WalkStep(emptyCell, random);
+            numbers[emptyCell] = numbers[g];
+            emptyCell = g;
+        }
+        benchmark::DoNotOptimize(numbers);
+        benchmark::DoNotOptimize(emptyCell);
+    }
+}
+BENCHMARK(BM_BareWalk)->Arg(262144)->Unit(benchmark::kMicrosecond);
+
+// A whole drawn shuffle; the per_step counter is the figure that counts,
+// its fixed costs (first repaint, caption, settling) spread over the steps.
+void BM_VisibleStep(benchmark::State &state)
+{
+    const std::int64_t steps = state.range(0);
+    useSettings(steps, true);
+    TForm1 form;
+    showAndWait(form, state);
+    for (auto _ : state)
+        NewGame(form.board());
+    QCoreApplication::processEvents();
+    state.counters["per_step"] = benchmark::Counter(static_cast<double>(steps),
+                                                    benchmark::Counter::kIsIterationInvariantRate |
+                                                        benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_VisibleStep)->Arg(4096)->Unit(benchmark::kMillisecond);
+
+// What one drawn step cannot do without: a panel hidden and repainted, then
+// shown and repainted. It draws a tile's caption in a tile's font.
+void BM_RepaintFloor(benchmark::State &state)
+{
+    TForm1 form;
+    const TPanel15 &tile = *form.board().Tiles[14];
+    QWidget window;
+    window.resize(tile.size());
+    Panel panel(&window);
+    panel.setFont(tile.font());
+    panel.setGeometry(tile.rect());
+    panel.setText(tile.text());
+    showAndWait(window, state);
+    for (auto _ : state) {
+        panel.hide();
+        panel.repaint();
+        panel.show();
+        panel.repaint();
+    }
+    QCoreApplication::processEvents();
+}
+BENCHMARK(BM_RepaintFloor)->Unit(benchmark::kMicrosecond);
+
+} // namespace
