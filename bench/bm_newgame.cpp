@@ -98,6 +98,8 @@ void BM_RepaintFloor(benchmark::State &state)
         panel.hide();
         panel.repaint();
         panel.show();
+        // As the walk does: no deferred update piles up from one show to the next.
+        QCoreApplication::removePostedEvents(&panel, QEvent::UpdateLater);
         panel.repaint();
     }
     QCoreApplication::processEvents();
