@@ -4,6 +4,7 @@
 #include "game/newgame.h"
 #include "game/title.h"
 #include "game/tpanel15.h"
+#include "ui/tform3.h"
 
 #include <QFontDatabase>
 #include <QKeyEvent>
@@ -38,6 +39,7 @@ TForm1::TForm1(const QStringList &fontFamilies, QWidget *parent) : QMainWindow(p
 
     connect(N2, &QAction::triggered, this, &TForm1::N2Click);
     connect(MenuVictoryPosition, &QAction::triggered, this, &TForm1::MenuVictoryPositionClick);
+    connect(N7, &QAction::triggered, this, &TForm1::N7Click);
 
     FormCreate(fontFamilies);
 }
@@ -113,4 +115,10 @@ void TForm1::MenuVictoryPositionClick()
 {
     m_board.SetVictoryPosition();
     MenuVictoryPosition->setEnabled(false);
+}
+
+void TForm1::N7Click()
+{
+    TForm3 about(this);
+    about.exec();
 }

@@ -1,6 +1,5 @@
 // The main window: start-up state, menu, fixed outer size and keys.
-#include "game/tpanel15.h"
-#include "settings/globals.h"
+#include "tests/ui/formstate.h"
 #include "ui/tform1.h"
 
 #include <QMenuBar>
@@ -8,14 +7,6 @@
 #include <QTest>
 
 namespace {
-
-QList<int> cells(TForm1 &form)
-{
-    QList<int> result;
-    for (const TPanel15 *tile : form.board().Tiles)
-        result << (tile->isHidden() ? 0 : tile->TileNumber);
-    return result;
-}
 
 const QList<int> solved{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 0};
 const QList<int> afterFirstGame{1, 2, 3, 4, 5, 10, 6, 7, 0, 13, 11, 12, 14, 9, 8, 15};
@@ -39,9 +30,7 @@ private slots:
 
 void TestTForm1::init()
 {
-    Globals::IterationCount = 32;
-    Globals::GenerateFromCurrent = 0;
-    Globals::ShowShuffling = false;
+    useDefaultSettings();
 }
 
 void TestTForm1::startUp()

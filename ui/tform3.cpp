@@ -1,0 +1,87 @@
+// The about box: the program icon, its title and the credit.
+#include "ui/tform3.h"
+
+#include "ui/programicon.h"
+
+#include <QFrame>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QScreen>
+
+namespace {
+
+QLabel *addLabel(QWidget *parent, const char *name, const QString &text, const QRect &bounds,
+                 int boldPixelSize = 0)
+{
+    auto *label = new QLabel(text, parent);
+    label->setObjectName(QLatin1String(name));
+    if (boldPixelSize > 0) {
+        QFont font = label->font();
+        font.setBold(true);
+        font.setPixelSize(boldPixelSize);
+        label->setFont(font);
+    }
+    // Labels grow to their text, as they did in the designer: a substitute
+    // for the original font may be wider, and the text must not be cut.
+    label->setGeometry(QRect(bounds.topLeft(), bounds.size().expandedTo(label->sizeHint())));
+    return label;
+}
+
+} // namespace
+
+TForm3::TForm3(QWidget *parent) : QDialog(parent)
+{
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    setWindowTitle(QStringLiteral("О программе"));
+    QFont font(QStringLiteral("MS Sans Serif"));
+    font.setPixelSize(11);
+    setFont(font);
+    setFixedSize(327, 191);
+
+    // Created first so that it comes first in the tab order and has the focus.
+    Button1 = new QPushButton(QStringLiteral("&Закрыть"), this);
+    Button1->setObjectName(QStringLiteral("Button1"));
+    Button1->setGeometry(225, 152, 75, 25);
+    Button1->setDefault(true);
+    connect(Button1, &QPushButton::clicked, this, &TForm3::Button1Click);
+
+    Image1 = new QLabel(this);
+    Image1->setObjectName(QStringLiteral("Image1"));
+    Image1->setGeometry(12, 16, 35, 35);
+    Image1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    Image1->setPixmap(QPixmap(ProgramIconPath()));
+
+    Label1 = addLabel(this, "Label1", QStringLiteral("Игра"), QRect(68, 20, 41, 20), 16);
+    Label2 = addLabel(this, "Label2", QStringLiteral("ТИЛВЕКС"), QRect(70, 50, 114, 24), 19);
+
+    Panel1 = new QFrame(this);
+    Panel1->setObjectName(QStringLiteral("Panel1"));
+    Panel1->setFrameShape(QFrame::HLine);
+    Panel1->setFrameShadow(QFrame::Sunken);
+    Panel1->setGeometry(67, 112, 232, 2);
+
+    Label3 = addLabel(this, "Label3", QStringLiteral("Запрограммировал"), QRect(68, 121, 100, 13));
+    Label5 = addLabel(this, "Label5", QStringLiteral("Команда Тилвекс"), QRect(70, 140, 85, 13));
+    // The day of the first release.
+    Label4 = addLabel(this, "Label4", QStringLiteral("16.12.2026"), QRect(69, 160, 54, 13));
+
+    if (const QScreen *screen = parent ? parent->screen() : this->screen())
+        move(screen->availableGeometry().center() - rect().center());
+}
+
+void TForm3::keyPressEvent(QKeyEvent *event)
+{
+    // Esc presses the button rather than rejecting past it.
+    if (event->matches(QKeySequence::Cancel)) {
+        Button1->click();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+void TForm3::Button1Click()
+{
+    close();
+}
