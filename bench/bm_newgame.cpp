@@ -14,6 +14,7 @@
 #include <array>
 #include <cstdint>
 #include <numeric>
+#include <utility>
 
 namespace {
 
@@ -105,5 +106,38 @@ void BM_RepaintFloor(benchmark::State &state)
     QCoreApplication::processEvents();
 }
 BENCHMARK(BM_RepaintFloor)->Unit(benchmark::kMicrosecond);
+
+// Not a target's floor but the reason for a gap: a drawn step also clears the
+// cell it leaves, which a panel shown again in its own place never has to.
+// Two panels side by side trade places as the moving tile and the empty cell.
+void BM_RepaintSwap(benchmark::State &state)
+{
+    TForm1 form;
+    const TPanel15 &tile = *form.board().Tiles[14];
+    QWidget window;
+    window.resize(2 * tile.width(), tile.height());
+    Panel left(&window);
+    Panel right(&window);
+    for (Panel *panel : {&left, &right}) {
+        panel->setFont(tile.font());
+        panel->setText(tile.text());
+    }
+    left.setGeometry(tile.rect());
+    right.setGeometry(tile.rect().translated(tile.width(), 0));
+    right.hide();
+    showAndWait(window, state);
+    Panel *from = &left;
+    Panel *to = &right;
+    for (auto _ : state) {
+        from->hide();
+        from->repaint();
+        to->show();
+        QCoreApplication::removePostedEvents(to, QEvent::UpdateLater);
+        to->repaint();
+        std::swap(from, to);
+    }
+    QCoreApplication::processEvents();
+}
+BENCHMARK(BM_RepaintSwap)->Unit(benchmark::kMicrosecond);
 
 } // namespace
