@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <numeric>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -82,58 +83,63 @@ void BM_VisibleStep(benchmark::State &state)
 }
 BENCHMARK(BM_VisibleStep)->Arg(4096)->Unit(benchmark::kMillisecond);
 
+// Bare panels side by side in a plain window, drawn as a tile of the board
+// is: in its font, with a two-digit caption.
+struct BarePanels
+{
+    explicit BarePanels(int count)
+    {
+        TForm1 form;
+        const TPanel15 &tile = *form.board().Tiles[14];
+        window.resize(count * tile.width(), tile.height());
+        for (int i = 0; i < count; ++i) {
+            auto *panel = new Panel(&window);
+            panel->setFont(tile.font());
+            panel->setText(tile.text());
+            panel->setGeometry(tile.rect().translated(i * tile.width(), 0));
+            panels.push_back(panel);
+        }
+    }
+
+    QWidget window;
+    std::vector<Panel *> panels;
+};
+
+void hideAndShow(Panel &from, Panel &to)
+{
+    from.hide();
+    from.repaint();
+    to.show();
+    // As the walk does: no deferred update piles up from one show to the next.
+    QCoreApplication::removePostedEvents(&to, QEvent::UpdateLater);
+    to.repaint();
+}
+
 // What one drawn step cannot do without: a panel hidden and repainted, then
-// shown and repainted. It draws a tile's caption in a tile's font.
+// shown and repainted.
 void BM_RepaintFloor(benchmark::State &state)
 {
-    TForm1 form;
-    const TPanel15 &tile = *form.board().Tiles[14];
-    QWidget window;
-    window.resize(tile.size());
-    Panel panel(&window);
-    panel.setFont(tile.font());
-    panel.setGeometry(tile.rect());
-    panel.setText(tile.text());
-    showAndWait(window, state);
-    for (auto _ : state) {
-        panel.hide();
-        panel.repaint();
-        panel.show();
-        // As the walk does: no deferred update piles up from one show to the next.
-        QCoreApplication::removePostedEvents(&panel, QEvent::UpdateLater);
-        panel.repaint();
-    }
+    BarePanels bare(1);
+    Panel &panel = *bare.panels[0];
+    showAndWait(bare.window, state);
+    for (auto _ : state)
+        hideAndShow(panel, panel);
     QCoreApplication::processEvents();
 }
 BENCHMARK(BM_RepaintFloor)->Unit(benchmark::kMicrosecond);
 
 // Not a target's floor but the reason for a gap: a drawn step also clears the
 // cell it leaves, which a panel shown again in its own place never has to.
-// Two panels side by side trade places as the moving tile and the empty cell.
+// Two panels trade places as the moving tile and the empty cell.
 void BM_RepaintSwap(benchmark::State &state)
 {
-    TForm1 form;
-    const TPanel15 &tile = *form.board().Tiles[14];
-    QWidget window;
-    window.resize(2 * tile.width(), tile.height());
-    Panel left(&window);
-    Panel right(&window);
-    for (Panel *panel : {&left, &right}) {
-        panel->setFont(tile.font());
-        panel->setText(tile.text());
-    }
-    left.setGeometry(tile.rect());
-    right.setGeometry(tile.rect().translated(tile.width(), 0));
-    right.hide();
-    showAndWait(window, state);
-    Panel *from = &left;
-    Panel *to = &right;
+    BarePanels bare(2);
+    Panel *from = bare.panels[0];
+    Panel *to = bare.panels[1];
+    to->hide();
+    showAndWait(bare.window, state);
     for (auto _ : state) {
-        from->hide();
-        from->repaint();
-        to->show();
-        QCoreApplication::removePostedEvents(to, QEvent::UpdateLater);
-        to->repaint();
+        hideAndShow(*from, *to);
         std::swap(from, to);
     }
     QCoreApplication::processEvents();
