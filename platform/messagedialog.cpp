@@ -6,6 +6,9 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
+#include <QWindow>
+
+#include <utility>
 
 namespace {
 
@@ -25,10 +28,15 @@ public:
 protected:
     void showEvent(QShowEvent *event) override
     {
+        // The box has its final size only here; the frame, where the window
+        // system already tells it, is centred with it.
         QMessageBox::showEvent(event);
         if (const QScreen *screen = this->screen()) {
+            const QMargins frame = windowHandle() ? windowHandle()->frameMargins() : QMargins();
+            const QSize outer = size().grownBy(frame);
             const QRect area = screen->availableGeometry();
-            move(area.center() - rect().center());
+            move(area.x() + (area.width() - outer.width()) / 2,
+                 area.y() + (area.height() - outer.height()) / 2);
         }
     }
 };

@@ -1,6 +1,9 @@
 // A plain panel: a raised one-pixel bevel, a centred caption, and a click.
 #include "platform/panel.h"
 
+#include "platform/accessiblepanel.h"
+
+#include <QAccessible>
 #include <QMouseEvent>
 #include <QPainter>
 #include <qdrawutil.h>
@@ -10,6 +13,7 @@ Panel::Panel(QWidget *parent) : QWidget(parent)
     setFocusPolicy(Qt::NoFocus);
     // Every pixel is painted here, so Qt need not clear the background first.
     setAttribute(Qt::WA_OpaquePaintEvent);
+    InstallAccessiblePanel();
 }
 
 void Panel::setText(const QString &text)
@@ -18,6 +22,9 @@ void Panel::setText(const QString &text)
         return;
     m_text = text;
     update();
+    // The caption is the accessible name: screen readers keep a copy of it.
+    QAccessibleEvent event(this, QAccessible::NameChanged);
+    QAccessible::updateAccessibility(&event);
 }
 
 void Panel::Click()

@@ -1,109 +1,15 @@
 // New games: the exact walk, the progress caption, and what is drawn while it runs.
-#include "game/board.h"
+#include "boardfixture.h"
 #include "game/newgame.h"
 #include "game/progress.h"
-#include "game/tpanel15.h"
-#include "game/walk.h"
 #include "settings/globals.h"
 
-#include <QAction>
 #include <QTest>
-#include <QWidget>
 
 #include <algorithm>
 #include <array>
 
 namespace {
-
-using Cells = std::array<int, 16>; // tile numbers by cell, 0 for the empty cell
-
-// Everything a new game does to the tiles and the caption, in order.
-class Recorder : public QObject
-{
-public:
-    QStringList log;
-
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        const auto *tile = qobject_cast<TPanel15 *>(watched);
-        const QString cell = tile ? QString::number(tile->CellIndex) : QString();
-        switch (event->type()) {
-        case QEvent::Hide:
-            log << "hide " + cell;
-            break;
-        case QEvent::Show:
-            log << "show " + cell;
-            break;
-        case QEvent::Paint:
-            log << "paint " + (tile ? cell : QStringLiteral("form"));
-            break;
-        case QEvent::WindowTitleChange:
-            log << "title " + static_cast<QWidget *>(watched)->windowTitle();
-            break;
-        default:
-            break;
-        }
-        return false;
-    }
-};
-
-struct GameFixture
-{
-    GameFixture()
-    {
-        window.setWindowTitle(QStringLiteral("Тилвекс"));
-        window.resize(256, 256);
-        board.setVictoryCommand(&command);
-        board.Build(&window, {});
-        command.setEnabled(false);
-        window.show();
-    }
-
-    void record()
-    {
-        window.installEventFilter(&recorder);
-        for (TPanel15 *tile : board.Tiles)
-            tile->installEventFilter(&recorder);
-    }
-
-    Cells cells() const
-    {
-        Cells result{};
-        for (int i = 0; i < 16; ++i)
-            result[i] = board.Tiles[i]->isHidden() ? 0 : board.Tiles[i]->TileNumber;
-        return result;
-    }
-
-    void arrange(const Cells &cells)
-    {
-        for (int i = 0; i < 16; ++i) {
-            board.Tiles[i]->TileNumber = cells[i] ? cells[i] : 16;
-            board.Tiles[i]->setText(QString::number(board.Tiles[i]->TileNumber));
-            board.Tiles[i]->setVisible(cells[i] != 0);
-        }
-    }
-
-    QWidget window;
-    QAction command{QStringLiteral("&Выигрышная позиция")};
-    Board board;
-    Recorder recorder;
-};
-
-// The walk on bare numbers, for comparing widgets against.
-Cells referenceWalk(Cells cells, GameRandom &random, int steps, QList<int> *moves = nullptr)
-{
-    int empty = static_cast<int>(std::find(cells.begin(), cells.end(), 0) - cells.begin());
-    for (int k = 0; k < steps; ++k) {
-        const int g = WalkStep(empty, random);
-        std::swap(cells[empty], cells[g]);
-        empty = g;
-        if (moves)
-            moves->append(g);
-    }
-    return cells;
-}
-
-const Cells solved{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 0};
 
 struct KnownGame
 {
@@ -181,7 +87,7 @@ void TestNewGame::firstGames()
 {
     QFETCH(bool, showShuffling);
     Globals::ShowShuffling = showShuffling;
-    GameFixture f;
+    BoardFixture f;
     QVERIFY(QTest::qWaitForWindowExposed(&f.window));
     f.record();
 
@@ -213,7 +119,7 @@ void TestNewGame::captionFollowsEachStep()
     // 200 steps: the percentage sometimes stays, sometimes jumps by one.
     Globals::IterationCount = 200;
     Globals::ShowShuffling = true;
-    GameFixture f;
+    BoardFixture f;
     QVERIFY(QTest::qWaitForWindowExposed(&f.window));
     f.record();
     NewGame(f.board);
@@ -248,7 +154,7 @@ void TestNewGame::captionFollowsEachStep()
 void TestNewGame::hiddenStepsTouchNoTile()
 {
     Globals::IterationCount = 1000;
-    GameFixture f;
+    BoardFixture f;
     QVERIFY(QTest::qWaitForWindowExposed(&f.window));
     f.record();
     NewGame(f.board);
@@ -276,7 +182,7 @@ void TestNewGame::walkFromCurrentBoard()
 {
     Globals::GenerateFromCurrent = 7; // any non-zero value
     Globals::IterationCount = 40;
-    GameFixture f;
+    BoardFixture f;
     const Cells start{6, 5, 2, 4, 9, 0, 3, 8, 10, 7, 1, 12, 13, 14, 11, 15};
     f.arrange(start);
     f.board.Random = GameRandom(12345);
@@ -298,7 +204,7 @@ void TestNewGame::shuffleEndingSolvedDisablesCommand()
         if (referenceWalk(solved, probe, 8) == solved)
             break;
     }
-    GameFixture f;
+    BoardFixture f;
     f.command.setEnabled(true);
     f.board.Random = GameRandom(seed);
     NewGame(f.board);

@@ -1,0 +1,106 @@
+// A shown window holding a board and its winning-position command, for the board's tests.
+#pragma once
+
+#include "game/board.h"
+#include "game/tpanel15.h"
+#include "game/walk.h"
+
+#include <QAction>
+#include <QEvent>
+#include <QList>
+#include <QStringList>
+#include <QWidget>
+
+#include <algorithm>
+#include <array>
+#include <utility>
+
+using Cells = std::array<int, 16>; // tile numbers by cell, 0 for the empty cell
+
+inline const Cells solved{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 0};
+
+// Everything done to the tiles and the window's caption, in order.
+class Recorder : public QObject
+{
+public:
+    QStringList log;
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        const auto *tile = qobject_cast<TPanel15 *>(watched);
+        const QString cell = tile ? QString::number(tile->CellIndex) : QString();
+        switch (event->type()) {
+        case QEvent::Hide:
+            log << "hide " + cell;
+            break;
+        case QEvent::Show:
+            log << "show " + cell;
+            break;
+        case QEvent::Paint:
+            log << "paint " + (tile ? cell : QStringLiteral("form"));
+            break;
+        case QEvent::WindowTitleChange:
+            log << "title " + static_cast<QWidget *>(watched)->windowTitle();
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+};
+
+struct BoardFixture
+{
+    BoardFixture()
+    {
+        window.setWindowTitle(QStringLiteral("Тилвекс"));
+        window.resize(256, 256);
+        board.setVictoryCommand(&command);
+        board.Build(&window, {});
+        command.setEnabled(false);
+        window.show();
+    }
+
+    Cells cells() const
+    {
+        Cells result{};
+        for (int i = 0; i < 16; ++i)
+            result[i] = board.Tiles[i]->isHidden() ? 0 : board.Tiles[i]->TileNumber;
+        return result;
+    }
+
+    void arrange(const Cells &cells)
+    {
+        for (int i = 0; i < 16; ++i) {
+            board.Tiles[i]->TileNumber = cells[i] ? cells[i] : 16;
+            board.Tiles[i]->setText(QString::number(board.Tiles[i]->TileNumber));
+            board.Tiles[i]->setVisible(cells[i] != 0);
+        }
+    }
+
+    void record()
+    {
+        window.installEventFilter(&recorder);
+        for (TPanel15 *tile : board.Tiles)
+            tile->installEventFilter(&recorder);
+    }
+
+    QWidget window;
+    QAction command{QStringLiteral("&Выигрышная позиция")};
+    Board board;
+    Recorder recorder;
+};
+
+// The walk on bare numbers, for comparing widgets against.
+inline Cells referenceWalk(Cells cells, GameRandom &random, int steps, QList<int> *moves = nullptr)
+{
+    int empty = static_cast<int>(std::find(cells.begin(), cells.end(), 0) - cells.begin());
+    for (int k = 0; k < steps; ++k) {
+        const int g = WalkStep(empty, random);
+        std::swap(cells[empty], cells[g]);
+        empty = g;
+        if (moves)
+            moves->append(g);
+    }
+    return cells;
+}

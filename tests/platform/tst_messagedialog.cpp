@@ -1,0 +1,221 @@
+// The message dialogs: the hook that answers them in tests, and the real dialogs answered by hand.
+#include "platform/messagedialog.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScreen>
+#include <QTest>
+#include <QTimer>
+#include <QWindow>
+
+Q_DECLARE_METATYPE(MessageKind)
+Q_DECLARE_METATYPE(MessageResult)
+
+namespace {
+
+enum class Answer { ClickOk, ClickCancel, Enter, Escape, TitleBarClose };
+
+// What the dialog showed when it came up.
+struct Seen
+{
+    QString title;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    QStringList buttons;
+    QString defaultButton;
+    QString escapeButton;
+    QString text;
+    QRect frame;
+    QSize label;
+    bool wrapped = false;
+};
+
+QPushButton *buttonNamed(QMessageBox *box, const QString &text)
+{
+    for (QAbstractButton *button : box->buttons()) {
+        if (button->text() == text)
+            return qobject_cast<QPushButton *>(button);
+    }
+    return nullptr;
+}
+
+// Polls for the modal dialog from inside its own event loop, a bounded
+// number of times, notes what it shows, then answers it as a user would.
+class Answerer : public QObject
+{
+public:
+    explicit Answerer(Answer answer) : m_answer(answer)
+    {
+        connect(&m_timer, &QTimer::timeout, this, &Answerer::poll);
+        m_timer.start(10);
+    }
+
+    bool found = false;
+    Seen seen;
+
+private:
+    void poll()
+    {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible() || QApplication::activeWindow() != box) {
+            if (++m_tries == 500)
+                m_timer.stop();
+            return;
+        }
+        m_timer.stop();
+        found = true;
+        seen.title = box->windowTitle();
+        seen.icon = box->icon();
+        for (const QAbstractButton *button : box->buttons())
+            seen.buttons << button->text();
+        seen.defaultButton = box->defaultButton() ? box->defaultButton()->text() : QString();
+        seen.escapeButton = box->escapeButton() ? box->escapeButton()->text() : QString();
+        seen.text = box->text();
+        seen.frame = box->frameGeometry();
+        if (const auto *label = box->findChild<QLabel *>(QStringLiteral("qt_msgbox_label"))) {
+            seen.label = label->size();
+            seen.wrapped = label->wordWrap();
+        }
+
+        QWidget *focus = box->focusWidget() ? box->focusWidget() : box;
+        switch (m_answer) {
+        case Answer::ClickOk:
+            QTest::mouseClick(buttonNamed(box, QStringLiteral("OK")), Qt::LeftButton);
+            break;
+        case Answer::ClickCancel:
+            QTest::mouseClick(buttonNamed(box, QStringLiteral("Cancel")), Qt::LeftButton);
+            break;
+        case Answer::Enter:
+            QTest::keyClick(focus, Qt::Key_Return);
+            break;
+        case Answer::Escape:
+            QTest::keyClick(focus, Qt::Key_Escape);
+            break;
+        case Answer::TitleBarClose:
+            // The window system's close request, as the title-bar button sends it.
+            box->windowHandle()->close();
+            break;
+        }
+    }
+
+    Answer m_answer;
+    QTimer m_timer;
+    int m_tries = 0;
+};
+
+} // namespace
+
+class TestMessageDialog : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void hook();
+    void realDialog_data();
+    void realDialog();
+    void longTextWrapsWithinHalfTheScreen();
+};
+
+void TestMessageDialog::hook()
+{
+    QStringList texts;
+    QList<MessageKind> kinds;
+    MessageDialogHook previous = SetMessageDialogHook([&](const QString &text, MessageKind kind) {
+        texts << text;
+        kinds << kind;
+        return kind == MessageKind::Error ? MessageResult::Ok : MessageResult::Cancel;
+    });
+
+    QCOMPARE(MessageDlg(QStringLiteral("a\rb"), MessageKind::Confirmation), MessageResult::Cancel);
+    QCOMPARE(MessageDlg(QStringLiteral("c"), MessageKind::Error), MessageResult::Ok);
+    QCOMPARE(texts, (QStringList{QStringLiteral("a\rb"), QStringLiteral("c")}));
+    QCOMPARE(kinds, (QList<MessageKind>{MessageKind::Confirmation, MessageKind::Error}));
+
+    // Setting a hook hands back the one before it.
+    MessageDialogHook ours = SetMessageDialogHook(std::move(previous));
+    QVERIFY(ours);
+    QCOMPARE(ours(QString(), MessageKind::Error), MessageResult::Ok);
+    QCOMPARE(texts.size(), 3);
+}
+
+void TestMessageDialog::realDialog_data()
+{
+    QTest::addColumn<MessageKind>("kind");
+    QTest::addColumn<Answer>("answer");
+    QTest::addColumn<MessageResult>("result");
+
+    const MessageKind confirm = MessageKind::Confirmation;
+    const MessageKind error = MessageKind::Error;
+    QTest::newRow("confirm: OK clicked") << confirm << Answer::ClickOk << MessageResult::Ok;
+    QTest::newRow("confirm: Enter") << confirm << Answer::Enter << MessageResult::Ok;
+    QTest::newRow("confirm: Cancel clicked")
+        << confirm << Answer::ClickCancel << MessageResult::Cancel;
+    QTest::newRow("confirm: Esc") << confirm << Answer::Escape << MessageResult::Cancel;
+    QTest::newRow("confirm: title-bar close")
+        << confirm << Answer::TitleBarClose << MessageResult::Cancel;
+    QTest::newRow("error: OK clicked") << error << Answer::ClickOk << MessageResult::Ok;
+    QTest::newRow("error: Enter") << error << Answer::Enter << MessageResult::Ok;
+    QTest::newRow("error: Esc") << error << Answer::Escape << MessageResult::Ok;
+    QTest::newRow("error: title-bar close") << error << Answer::TitleBarClose << MessageResult::Ok;
+}
+
+void TestMessageDialog::realDialog()
+{
+    QFETCH(MessageKind, kind);
+    QFETCH(Answer, answer);
+    QFETCH(MessageResult, result);
+    const bool confirm = kind == MessageKind::Confirmation;
+
+    // The window that asks sits in a corner: the dialog still takes the middle of the screen.
+    QWidget asker;
+    asker.setGeometry(0, 0, 200, 150);
+    asker.show();
+    asker.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&asker));
+
+    Answerer answerer(answer);
+    QCOMPARE(MessageDlg(QStringLiteral("Победа !\rПеремешаем ?"), kind), result);
+    QVERIFY(answerer.found);
+    const Seen &seen = answerer.seen;
+
+    QCOMPARE(seen.title, confirm ? QStringLiteral("Confirm") : QStringLiteral("Error"));
+    QCOMPARE(seen.icon, confirm ? QMessageBox::Question : QMessageBox::Critical);
+    QStringList buttons = seen.buttons;
+    buttons.sort();
+    QCOMPARE(buttons, confirm ? (QStringList{"Cancel", "OK"}) : QStringList{"OK"});
+    QCOMPARE(seen.defaultButton, QStringLiteral("OK"));
+    QCOMPARE(seen.escapeButton, confirm ? QStringLiteral("Cancel") : QStringLiteral("OK"));
+    QCOMPARE(seen.text, QStringLiteral("Победа !\nПеремешаем ?"));
+    QVERIFY(seen.label.height() >= 2 * asker.fontMetrics().lineSpacing());
+
+    const QRect area = asker.screen()->availableGeometry();
+    QVERIFY2(qAbs(seen.frame.center().x() - area.center().x()) <= 1 &&
+                 qAbs(seen.frame.center().y() - area.center().y()) <= 1,
+             qPrintable(QStringLiteral("dialog at (%1, %2) %3x%4")
+                            .arg(seen.frame.x())
+                            .arg(seen.frame.y())
+                            .arg(seen.frame.width())
+                            .arg(seen.frame.height())));
+    QVERIFY(!QApplication::activeModalWidget());
+}
+
+void TestMessageDialog::longTextWrapsWithinHalfTheScreen()
+{
+    QStringList words;
+    for (int i = 0; i < 60; ++i)
+        words << QStringLiteral("число%1").arg(i);
+    const QString text = words.join(QLatin1Char(' '));
+
+    Answerer answerer(Answer::Enter);
+    QCOMPARE(MessageDlg(text, MessageKind::Error), MessageResult::Ok);
+    QVERIFY(answerer.found);
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    QCOMPARE(answerer.seen.text, text);
+    QVERIFY(answerer.seen.wrapped);
+    QVERIFY(answerer.seen.label.width() <= area.width() / 2);
+    QVERIFY(answerer.seen.label.height() >= 3 * QFontMetrics(QApplication::font()).lineSpacing());
+}
+
+QTEST_MAIN(TestMessageDialog)
+#include "tst_messagedialog.moc"
