@@ -146,4 +146,20 @@ void BM_RepaintSwap(benchmark::State &state)
 }
 BENCHMARK(BM_RepaintSwap)->Unit(benchmark::kMicrosecond);
 
+// The same trade between two tiles of the real board, without the walk: the
+// main window and the fifteen siblings each paint has to reckon with.
+void BM_TileSwap(benchmark::State &state)
+{
+    TForm1 form;
+    Panel *from = form.board().Tiles[14];
+    Panel *to = form.board().Tiles[15];
+    showAndWait(form, state);
+    for (auto _ : state) {
+        hideAndShow(*from, *to);
+        std::swap(from, to);
+    }
+    QCoreApplication::processEvents();
+}
+BENCHMARK(BM_TileSwap)->Unit(benchmark::kMicrosecond);
+
 } // namespace
