@@ -1,4 +1,4 @@
-// The new game against its floors: the bare walk, and a bare panel repainted per drawn step.
+// The new game against its floors: the bare walk, and bare panels repainted per drawn step.
 #include "game/newgame.h"
 #include "game/tpanel15.h"
 #include "game/walk.h"
