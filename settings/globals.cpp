@@ -1,11 +1,13 @@
-// The three game settings in force for the whole run.
+// The three game settings in force for the whole run, and where they are kept.
 #include "settings/globals.h"
 
 namespace Globals {
 
-// The values in force when there is no settings file.
-std::int32_t IterationCount = 32;
+// Before loading; loading always ends inside the range.
+std::int32_t IterationCount = 7;
 std::int32_t GenerateFromCurrent = 0;
 bool ShowShuffling = false;
+
+QString SettingsFileName;
 
 } // namespace Globals

@@ -1,15 +1,26 @@
-// The three game settings in force for the whole run.
+// The three game settings in force for the whole run, and where they are kept.
 #pragma once
+
+#include <QString>
 
 #include <cstdint>
 
 namespace Globals {
 
-// Steps per new game; accepted range 8..262144.
+inline constexpr std::int32_t MinIterationCount = 8;
+inline constexpr std::int32_t MaxIterationCount = 262144;
+// Takes the place of a step count outside the range.
+inline constexpr std::int32_t FallbackIterationCount = 32;
+
+// Steps per new game; MinIterationCount..MaxIterationCount once loaded. Starts
+// below the range so that a start without a settings file ends at the fallback.
 extern std::int32_t IterationCount;
 // 0: new games start from the winning arrangement; anything else: from the current board.
 extern std::int32_t GenerateFromCurrent;
 // Draw every step of the shuffle.
 extern bool ShowShuffling;
+
+// Full path of the settings file, set when the settings are loaded.
+extern QString SettingsFileName;
 
 } // namespace Globals

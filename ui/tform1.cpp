@@ -4,6 +4,7 @@
 #include "game/newgame.h"
 #include "game/title.h"
 #include "game/tpanel15.h"
+#include "settings/tform2.h"
 #include "ui/tform3.h"
 
 #include <QFontDatabase>
@@ -39,6 +40,7 @@ TForm1::TForm1(const QStringList &fontFamilies, QWidget *parent) : QMainWindow(p
 
     connect(N2, &QAction::triggered, this, &TForm1::N2Click);
     connect(MenuVictoryPosition, &QAction::triggered, this, &TForm1::MenuVictoryPositionClick);
+    connect(N5, &QAction::triggered, this, &TForm1::N5Click);
     connect(N7, &QAction::triggered, this, &TForm1::N7Click);
 
     FormCreate(fontFamilies);
@@ -115,6 +117,12 @@ void TForm1::MenuVictoryPositionClick()
 {
     m_board.SetVictoryPosition();
     MenuVictoryPosition->setEnabled(false);
+}
+
+void TForm1::N5Click()
+{
+    TForm2 form(this);
+    form.exec();
 }
 
 void TForm1::N7Click()

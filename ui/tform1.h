@@ -43,6 +43,7 @@ private:
     void FormResize();
     void N2Click();
     void MenuVictoryPositionClick();
+    void N5Click();
     void N7Click();
 
     Board m_board;

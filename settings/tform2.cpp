@@ -1,0 +1,164 @@
+// The settings dialog: step count, where new games start, and whether the shuffle is drawn.
+#include "settings/tform2.h"
+
+#include "settings/globals.h"
+#include "settings/inttext.h"
+#include "settings/settingsstore.h"
+
+#include <QCheckBox>
+#include <QFocusEvent>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+
+#include <algorithm>
+
+namespace {
+
+template <typename Control>
+Control *Placed(Control *control, const char *name, const QRect &geometry)
+{
+    control->setObjectName(QLatin1String(name));
+    control->setGeometry(geometry);
+    return control;
+}
+
+} // namespace
+
+TForm2::TForm2(QWidget *parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint)
+{
+    setWindowTitle(QStringLiteral("Настройка"));
+    setFixedSize(290, 225);
+    QFont font(QStringLiteral("MS Sans Serif"));
+    font.setPixelSize(11);
+    setFont(font);
+
+    // Created in tab order; no layouts, every control at its designed place.
+    Button1 =
+        Placed(new QPushButton(QStringLiteral("&Записать"), this), "Button1", {18, 189, 120, 25});
+    Button1->setDefault(true);
+    Button2 =
+        Placed(new QPushButton(QStringLiteral("&Отмена"), this), "Button2", {167, 188, 107, 25});
+    Edit1 = Placed(new QLineEdit(this), "Edit1", {230, 19, 43, 21});
+    Edit1->installEventFilter(this);
+    GroupBox1 = Placed(new QGroupBox(QStringLiteral("&Генерация новой игры"), this), "GroupBox1",
+                       {17, 53, 257, 63});
+    RadioButton1 =
+        Placed(new QRadioButton(QStringLiteral("От &классической выигрышной позиции"), GroupBox1),
+               "RadioButton1", {12, 18, 225, 17});
+    RadioButton1->setChecked(true);
+    RadioButton2 = Placed(new QRadioButton(QStringLiteral("От &текущей расстановки"), GroupBox1),
+                          "RadioButton2", {12, 38, 222, 17});
+    GroupBox2 = Placed(new QGroupBox(QStringLiteral("&Визуализация"), this), "GroupBox2",
+                       {17, 128, 257, 49});
+    CheckBox1 =
+        Placed(new QCheckBox(QStringLiteral("&Показывать процесс перемешивания"), GroupBox2),
+               "CheckBox1", {11, 21, 234, 17});
+    Label1 = Placed(new QLabel(QStringLiteral("Количество &итераций для новой игры"), this),
+                    "Label1", {18, 22, 191, 13});
+    // Its own buddy: the access key is drawn but leads nowhere, since no
+    // control is linked to it; without a buddy Qt would print the '&'.
+    Label1->setBuddy(Label1);
+
+    connect(Button1, &QPushButton::clicked, this, &TForm2::Button1Click);
+    connect(Button2, &QPushButton::clicked, this, &TForm2::Button2Click);
+}
+
+void TForm2::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (event->spontaneous())
+        return;
+    // In the middle of the screen, not over the main window.
+    if (const QScreen *screen = this->screen()) {
+        QRect frame = frameGeometry();
+        frame.moveCenter(screen->availableGeometry().center());
+        move(frame.topLeft());
+    }
+    FormShow();
+}
+
+void TForm2::FormShow()
+{
+    Edit1->setText(QString::number(Globals::IterationCount));
+    if (Globals::GenerateFromCurrent != 0)
+        RadioButton2->setChecked(true);
+    else
+        RadioButton1->setChecked(true);
+    CheckBox1->setChecked(Globals::ShowShuffling);
+    Edit1->setFocus();
+}
+
+bool TForm2::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == Edit1) {
+        if (event->type() == QEvent::KeyPress)
+            return Edit1KeyPress(static_cast<QKeyEvent *>(event));
+        // A typed digit replaces the whole number, unless a click placed the
+        // cursor or the focus only comes back from the field's own menu.
+        if (event->type() == QEvent::FocusIn) {
+            const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
+            if (reason != Qt::MouseFocusReason && reason != Qt::PopupFocusReason)
+                Edit1->selectAll();
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+bool TForm2::Edit1KeyPress(const QKeyEvent *event) const
+{
+    switch (event->key()) {
+    // These press the buttons or move the focus before any character is typed.
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Escape:
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab:
+    // Editing keys that type no character.
+    case Qt::Key_Delete:
+        return false;
+    case Qt::Key_Backspace:
+        return true;
+    default:
+        break;
+    }
+    const QString text = event->text();
+    if (text.isEmpty()) {
+        // Some platforms give Ctrl+letter no text; it still types a control character.
+        const bool control = event->modifiers() & Qt::ControlModifier;
+        return control && event->key() >= Qt::Key_A && event->key() <= Qt::Key_Z;
+    }
+    return !std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+}
+
+void TForm2::Button1Click()
+{
+    const std::int32_t iterationCount = Globals::IterationCount;
+    const std::int32_t generateFromCurrent = Globals::GenerateFromCurrent;
+    const bool showShuffling = Globals::ShowShuffling;
+
+    Globals::GenerateFromCurrent = RadioButton1->isChecked() ? 0 : 1;
+    Globals::ShowShuffling = CheckBox1->isChecked();
+    // A number the rule cannot read becomes 0, which the range check refuses.
+    Globals::IterationCount = ParseInteger(Edit1->text()).value_or(0);
+
+    if (CheckIterations(true) && SaveSettings(true)) {
+        accept();
+        return;
+    }
+    Globals::IterationCount = iterationCount;
+    Globals::GenerateFromCurrent = generateFromCurrent;
+    Globals::ShowShuffling = showShuffling;
+    Edit1->setFocus();
+}
+
+void TForm2::Button2Click()
+{
+    reject();
+}

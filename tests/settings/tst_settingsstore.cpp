@@ -1,0 +1,334 @@
+// The settings file: what start-up makes of it, saving, and failed saves that must keep the old
+// file.
+#include "messagerecorder.h"
+#include "settings/globals.h"
+#include "settings/settingsrecord.h"
+#include "settings/settingsstore.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <csignal>
+#include <grp.h>
+#include <memory>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+const QString RangeError =
+    QStringLiteral("Значение количества итераций должно быть целым числом от 8 до 262144");
+
+QString SaveError(const QString &fileName)
+{
+    return QStringLiteral("Не могу сохранить файл инициализации \"") +
+           QDir::toNativeSeparators(fileName) + QLatin1Char('"');
+}
+
+void SetGlobals(std::int32_t iterationCount, std::int32_t generateFromCurrent, bool showShuffling)
+{
+    Globals::IterationCount = iterationCount;
+    Globals::GenerateFromCurrent = generateFromCurrent;
+    Globals::ShowShuffling = showShuffling;
+}
+
+QByteArray ReadAll(const QString &fileName)
+{
+    QFile file(fileName);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool WriteAll(const QString &fileName, const QByteArray &bytes)
+{
+    QFile file(fileName);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+// The test program run again as a child: saves 262144, 0, false to the given
+// file under a file-size limit and prints what the error dialog said. Exit
+// code 0: SaveSettings returned false.
+constexpr char SaveChildOption[] = "--save-child";
+
+void StartSaveChild(QProcess &child, const QString &fileName)
+{
+    child.start(QCoreApplication::applicationFilePath(),
+                {QString::fromLatin1(SaveChildOption), fileName});
+}
+
+int RunSaveChild(const QString &fileName)
+{
+    SetGlobals(262144, 0, false);
+    Globals::SettingsFileName = fileName;
+    MessageRecorder messages;
+    const bool saved = SaveSettings(true);
+    QFile out;
+    if (out.open(stdout, QIODevice::WriteOnly))
+        out.write(messages.texts.join(QLatin1Char('\n')).toUtf8());
+    return saved ? 1 : 0;
+}
+
+} // namespace
+
+class TestSettingsStore : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void fileBesideTheExecutable();
+    void init();
+    void load_data();
+    void load();
+    void saveAndLoad();
+    void saveReplacesALongerFile();
+    void failedSaveKeepsTheOldFile_data();
+    void failedSaveKeepsTheOldFile();
+    void folderThatTakesNoNewFile();
+    void checkIterations_data();
+    void checkIterations();
+
+private:
+    std::unique_ptr<QTemporaryDir> m_dir;
+    QString m_fileName; // "Tilvex.ini" in m_dir, absent at first
+};
+
+void TestSettingsStore::initTestCase()
+{
+    // The values before loading: nothing here has loaded or set one yet.
+    QCOMPARE(Globals::IterationCount, 7);
+    QCOMPARE(Globals::GenerateFromCurrent, 0);
+    QCOMPARE(Globals::ShowShuffling, false);
+    QVERIFY(Globals::SettingsFileName.isEmpty());
+}
+
+void TestSettingsStore::fileBesideTheExecutable()
+{
+    // Neither the working folder nor the command line may move the file.
+    QTemporaryDir elsewhere;
+    QVERIFY(elsewhere.isValid());
+    const QString previous = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(elsewhere.path()));
+    const QString fileName = DefaultSettingsFileName();
+    QDir::setCurrent(previous);
+    QCOMPARE(fileName, QStringLiteral(TEST_EXECUTABLE_DIR "/Tilvex.ini"));
+}
+
+void TestSettingsStore::init()
+{
+    SetGlobals(7, 0, false);
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+    m_fileName = m_dir->filePath(QStringLiteral("Tilvex.ini"));
+}
+
+void TestSettingsStore::load_data()
+{
+    QTest::addColumn<QString>("place"); // "file", "none", "folder", "pipe" or "device"
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("iterationCount");
+    QTest::addColumn<int>("generateFromCurrent");
+    QTest::addColumn<bool>("showShuffling");
+
+    const auto hex = [](const char *text) { return QByteArray::fromHex(text); };
+    QTest::newRow("no file") << "none" << QByteArray() << 32 << 0 << false;
+    QTest::newRow("100, 1, 1") << "file" << hex("640000000100000001") << 100 << 1 << true;
+    QTest::newRow("5 steps") << "file" << hex("050000000000000000") << 32 << 0 << false;
+    QTest::newRow("empty") << "file" << QByteArray() << 8 << 0 << false;
+    QTest::newRow("4 bytes holding 1000") << "file" << hex("e8030000") << 8 << 0 << false;
+    QTest::newRow("8 bytes") << "file" << hex("6400000001000000") << 8 << 0 << false;
+    QTest::newRow("262145 steps") << "file" << hex("010004000100000001") << 32 << 1 << true;
+    QTest::newRow("-1 steps") << "file" << hex("ffffffff0000000000") << 32 << 0 << false;
+    QTest::newRow("8 steps") << "file" << hex("080000000000000000") << 8 << 0 << false;
+    QTest::newRow("262144 steps") << "file" << hex("000004000000000000") << 262144 << 0 << false;
+    QTest::newRow("any non-zero flag") << "file" << hex("6400000005000000ff") << 100 << 5 << true;
+    QTest::newRow("longer than 9 bytes") << "file"
+                                         << hex("6400000001000000"
+                                                "00"
+                                                "ffffffffff")
+                                         << 100 << 1 << false;
+    QTest::newRow("folder in its place") << "folder" << QByteArray() << 32 << 0 << false;
+    QTest::newRow("named pipe in its place") << "pipe" << QByteArray() << 32 << 0 << false;
+    // Reading /dev/null would look like an empty file: 8 steps instead of 32.
+    QTest::newRow("device in its place") << "device" << QByteArray() << 32 << 0 << false;
+}
+
+void TestSettingsStore::load()
+{
+    QFETCH(QString, place);
+    QFETCH(QByteArray, bytes);
+    const QString &fileName = m_fileName;
+    if (place == "file")
+        QVERIFY(WriteAll(fileName, bytes));
+    else if (place == "folder")
+        QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("Tilvex.ini")));
+    else if (place == "pipe")
+        QCOMPARE(mkfifo(QFile::encodeName(fileName).constData(), 0600), 0);
+    else if (place == "device")
+        QVERIFY(QFile::link(QStringLiteral("/dev/null"), fileName));
+
+    MessageRecorder messages;
+    LoadSettings(fileName);
+
+    QFETCH(int, iterationCount);
+    QFETCH(int, generateFromCurrent);
+    QFETCH(bool, showShuffling);
+    QCOMPARE(Globals::IterationCount, iterationCount);
+    QCOMPARE(Globals::GenerateFromCurrent, generateFromCurrent);
+    QCOMPARE(Globals::ShowShuffling, showShuffling);
+    QCOMPARE(Globals::SettingsFileName, fileName);
+    QVERIFY(messages.texts.isEmpty());
+    if (place == "file")
+        QCOMPARE(ReadAll(fileName), bytes); // never rewritten at start-up
+}
+
+void TestSettingsStore::saveAndLoad()
+{
+    const QString &fileName = m_fileName;
+    Globals::SettingsFileName = fileName;
+    SetGlobals(262144, 1, true);
+    MessageRecorder messages;
+
+    QVERIFY(SaveSettings(true));
+    QCOMPARE(ReadAll(fileName), QByteArray::fromHex("000004000100000001"));
+
+    SetGlobals(7, 0, false);
+    LoadSettings(fileName);
+    QCOMPARE(Globals::IterationCount, 262144);
+    QCOMPARE(Globals::GenerateFromCurrent, 1);
+    QCOMPARE(Globals::ShowShuffling, true);
+    QVERIFY(messages.texts.isEmpty());
+}
+
+void TestSettingsStore::saveReplacesALongerFile()
+{
+    const QString &fileName = m_fileName;
+    QVERIFY(WriteAll(fileName, QByteArray(64, '\xff')));
+    Globals::SettingsFileName = fileName;
+    SetGlobals(8, 0, false);
+
+    QVERIFY(SaveSettings(false));
+    QCOMPARE(ReadAll(fileName), QByteArray::fromHex("080000000000000000"));
+    // Nothing left beside it.
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+             QStringList{QStringLiteral("Tilvex.ini")});
+}
+
+void TestSettingsStore::failedSaveKeepsTheOldFile_data()
+{
+    QTest::addColumn<bool>("folderInTheWay");
+    QTest::addColumn<bool>("fileSizeLimit");
+    QTest::newRow("folder in the way") << true << false;
+    QTest::newRow("write cut short") << false << true;
+}
+
+void TestSettingsStore::failedSaveKeepsTheOldFile()
+{
+    QFETCH(bool, folderInTheWay);
+    QFETCH(bool, fileSizeLimit);
+    const QString &fileName = m_fileName;
+    // What must survive: the old file, or whatever the folder in its place holds.
+    const QString kept =
+        folderInTheWay ? QDir(fileName).filePath(QStringLiteral("inside")) : fileName;
+    const QByteArray old = QByteArray::fromHex("640000000100000001");
+    if (folderInTheWay)
+        QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("Tilvex.ini")));
+    QVERIFY(WriteAll(kept, old));
+    const QStringList entries =
+        QDir(m_dir->path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+
+    // Root writes through any permission bits, so the faults are real ones:
+    // a folder where the file goes, and a file-size limit below nine bytes.
+    QProcess child;
+    if (fileSizeLimit) {
+        child.setChildProcessModifier([] {
+            const rlimit limit{4, 4};
+            setrlimit(RLIMIT_FSIZE, &limit);
+            signal(SIGXFSZ, SIG_IGN);
+        });
+    }
+    StartSaveChild(child, fileName);
+    QVERIFY(child.waitForFinished());
+    QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(child.exitCode(), 0); // SaveSettings returned false
+    QCOMPARE(QString::fromUtf8(child.readAllStandardOutput()), SaveError(fileName));
+
+    QCOMPARE(ReadAll(kept), old);
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), entries);
+}
+
+void TestSettingsStore::folderThatTakesNoNewFile()
+{
+    if (geteuid() != 0)
+        QSKIP("needs root to save as another user");
+    // For an unprivileged user the folder takes no new file, but the old file
+    // is writable: the save writes it in place.
+    QVERIFY(WriteAll(m_fileName, QByteArray::fromHex("640000000100000001")));
+    QVERIFY(QFile::setPermissions(m_dir->path(), QFile::ReadOwner | QFile::WriteOwner |
+                                                     QFile::ExeOwner | QFile::ReadOther |
+                                                     QFile::ExeOther));
+    QVERIFY(QFile::setPermissions(m_fileName, QFile::ReadOwner | QFile::WriteOwner |
+                                                  QFile::ReadOther | QFile::WriteOther));
+    struct stat before;
+    QCOMPARE(stat(QFile::encodeName(m_fileName).constData(), &before), 0);
+
+    QProcess child;
+    child.setChildProcessModifier([] {
+        constexpr gid_t NoGroup = 65534;
+        constexpr uid_t Nobody = 65534;
+        if (setgroups(0, nullptr) != 0 || setgid(NoGroup) != 0 || setuid(Nobody) != 0)
+            _exit(3);
+    });
+    StartSaveChild(child, m_fileName);
+    QVERIFY(child.waitForFinished());
+    QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(child.exitCode(), 1); // SaveSettings returned true
+    QCOMPARE(child.readAllStandardOutput(), QByteArray());
+
+    QCOMPARE(ReadAll(m_fileName), QByteArray::fromHex("000004000000000000"));
+    struct stat after;
+    QCOMPARE(stat(QFile::encodeName(m_fileName).constData(), &after), 0);
+    QCOMPARE(after.st_ino, before.st_ino); // the same file, not a replacement
+}
+
+void TestSettingsStore::checkIterations_data()
+{
+    QTest::addColumn<int>("iterationCount");
+    QTest::addColumn<bool>("inRange");
+    QTest::newRow("7") << 7 << false;
+    QTest::newRow("8") << 8 << true;
+    QTest::newRow("262144") << 262144 << true;
+    QTest::newRow("262145") << 262145 << false;
+    QTest::newRow("0") << 0 << false;
+    QTest::newRow("int32 min") << INT32_MIN << false;
+}
+
+void TestSettingsStore::checkIterations()
+{
+    QFETCH(int, iterationCount);
+    QFETCH(bool, inRange);
+    for (const bool showError : {false, true}) {
+        Globals::IterationCount = iterationCount;
+        MessageRecorder messages;
+        QCOMPARE(CheckIterations(showError), inRange);
+        QCOMPARE(Globals::IterationCount, inRange ? iterationCount : 32);
+        QCOMPARE(messages.texts, showError && !inRange ? QStringList{RangeError} : QStringList());
+        if (!messages.kinds.isEmpty())
+            QCOMPARE(messages.kinds.first(), MessageKind::Error);
+    }
+}
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    if (argc == 3 && qstrcmp(argv[1], SaveChildOption) == 0)
+        return RunSaveChild(QString::fromLocal8Bit(argv[2]));
+    TestSettingsStore test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_settingsstore.moc"

@@ -1,0 +1,512 @@
+// The settings dialog: its layout, what it shows, what it accepts and refuses, and its key filter.
+#include "game/progress.h"
+#include "messagerecorder.h"
+#include "settings/globals.h"
+#include "settings/tform2.h"
+#include "ui/tform1.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QDir>
+#include <QFile>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTestEventList>
+#include <QTimer>
+
+#include <memory>
+
+namespace {
+
+const QString RangeError =
+    QStringLiteral("Значение количества итераций должно быть целым числом от 8 до 262144");
+
+struct Settings
+{
+    std::int32_t iterationCount;
+    std::int32_t generateFromCurrent;
+    bool showShuffling;
+};
+
+void SetGlobals(const Settings &settings)
+{
+    Globals::IterationCount = settings.iterationCount;
+    Globals::GenerateFromCurrent = settings.generateFromCurrent;
+    Globals::ShowShuffling = settings.showShuffling;
+}
+
+// The values in force before each test, and the file they would sit in.
+const Settings Earlier{100, 0, false};
+
+QByteArray ReadAll(const QString &fileName)
+{
+    QFile file(fileName);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Shown and active, so that keys and focus behave as for a user.
+bool ShowActive(QWidget &widget)
+{
+    widget.show();
+    QApplication::setActiveWindow(&widget);
+    return QTest::qWaitForWindowActive(&widget);
+}
+
+} // namespace
+
+#define QCOMPARE_GLOBALS(expected)                                                                 \
+    do {                                                                                           \
+        QCOMPARE(Globals::IterationCount, (expected).iterationCount);                              \
+        QCOMPARE(Globals::GenerateFromCurrent, (expected).generateFromCurrent);                    \
+        QCOMPARE(Globals::ShowShuffling, (expected).showShuffling);                                \
+    } while (false)
+
+class TestTForm2 : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void layout_data();
+    void layout();
+    void dialogWindow();
+    void tabOrder();
+    void showsValuesInForce_data();
+    void showsValuesInForce();
+    void refuses_data();
+    void refuses();
+    void accepts_data();
+    void accepts();
+    void failedSaveKeepsEarlierValues();
+    void typing_data();
+    void typing();
+    void keyTexts_data();
+    void keyTexts();
+    void enterAndEsc_data();
+    void enterAndEsc();
+    void openedFromTheMenu();
+
+private:
+    std::unique_ptr<QTemporaryDir> m_dir;
+    QString m_fileName;
+};
+
+void TestTForm2::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+    m_fileName = m_dir->filePath(QStringLiteral("Tilvex.ini"));
+    Globals::SettingsFileName = m_fileName;
+    SetGlobals(Earlier);
+}
+
+void TestTForm2::layout_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("parent");
+    QTest::addColumn<QRect>("geometry");
+    QTest::addColumn<QString>("caption");
+
+    QTest::newRow("Button1") << "Button1"
+                             << "" << QRect(18, 189, 120, 25) << "&Записать";
+    QTest::newRow("Button2") << "Button2"
+                             << "" << QRect(167, 188, 107, 25) << "&Отмена";
+    QTest::newRow("Edit1") << "Edit1"
+                           << "" << QRect(230, 19, 43, 21) << "";
+    QTest::newRow("GroupBox1") << "GroupBox1"
+                               << "" << QRect(17, 53, 257, 63) << "&Генерация новой игры";
+    QTest::newRow("RadioButton1") << "RadioButton1"
+                                  << "GroupBox1" << QRect(12, 18, 225, 17)
+                                  << "От &классической выигрышной позиции";
+    QTest::newRow("RadioButton2") << "RadioButton2"
+                                  << "GroupBox1" << QRect(12, 38, 222, 17)
+                                  << "От &текущей расстановки";
+    QTest::newRow("GroupBox2") << "GroupBox2"
+                               << "" << QRect(17, 128, 257, 49) << "&Визуализация";
+    QTest::newRow("CheckBox1") << "CheckBox1"
+                               << "GroupBox2" << QRect(11, 21, 234, 17)
+                               << "&Показывать процесс перемешивания";
+    QTest::newRow("Label1") << "Label1"
+                            << "" << QRect(18, 22, 191, 13)
+                            << "Количество &итераций для новой игры";
+}
+
+void TestTForm2::layout()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, parent);
+    QFETCH(QRect, geometry);
+    QFETCH(QString, caption);
+
+    TForm2 form;
+    auto *widget = form.findChild<QWidget *>(name);
+    QVERIFY(widget);
+    QCOMPARE(widget->parentWidget()->objectName(), parent.isEmpty() ? form.objectName() : parent);
+    if (parent.isEmpty())
+        QCOMPARE(widget->parentWidget(), &form);
+    QCOMPARE(widget->geometry(), geometry);
+    QString text;
+    if (auto *button = qobject_cast<QAbstractButton *>(widget))
+        text = button->text();
+    else if (auto *box = qobject_cast<QGroupBox *>(widget))
+        text = box->title();
+    else if (auto *label = qobject_cast<QLabel *>(widget))
+        text = label->text();
+    QCOMPARE(text, caption);
+    QCOMPARE(widget->font().family(), QStringLiteral("MS Sans Serif"));
+    QCOMPARE(widget->font().pixelSize(), 11);
+}
+
+void TestTForm2::dialogWindow()
+{
+    TForm1 mainWindow;
+    TForm2 form(&mainWindow);
+    QVERIFY(ShowActive(form));
+    QCOMPARE(form.windowTitle(), QStringLiteral("Настройка"));
+    QCOMPARE(form.size(), QSize(290, 225));
+    QCOMPARE(form.minimumSize(), QSize(290, 225));
+    QCOMPARE(form.maximumSize(), QSize(290, 225));
+    QVERIFY(form.layout() == nullptr);
+    QVERIFY(!(form.windowFlags() & Qt::WindowMaximizeButtonHint));
+    QVERIFY(!(form.windowFlags() & Qt::WindowMinimizeButtonHint));
+    QVERIFY(form.Button1->isDefault());
+    QVERIFY(!form.Button2->isDefault());
+    const QRect screen = form.screen()->availableGeometry();
+    QCOMPARE(form.frameGeometry().center(), screen.center());
+    // Access keys: the radio button's checks it; the label's leads nowhere.
+    QTest::sendKeyEvent(QTest::Click, &form, Qt::Key(0x0422), QStringLiteral("т"), Qt::AltModifier);
+    QCOMPARE(QApplication::focusWidget(), form.RadioButton2);
+    QTRY_VERIFY(form.RadioButton2->isChecked()); // an animated click
+    QTest::sendKeyEvent(QTest::Click, &form, Qt::Key(0x0418), QStringLiteral("и"), Qt::AltModifier);
+    QCOMPARE(QApplication::focusWidget(), form.RadioButton2);
+}
+
+void TestTForm2::tabOrder()
+{
+    TForm2 form;
+    QVERIFY(ShowActive(form));
+    QTRY_COMPARE(QApplication::focusWidget(), form.Edit1);
+
+    QStringList visited;
+    for (int i = 0; i < 5; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        visited << QApplication::focusWidget()->objectName();
+    }
+    QCOMPARE(visited, (QStringList{"RadioButton1", "CheckBox1", "Button1", "Button2", "Edit1"}));
+    // Tabbing in selects the number; a click into it only places the cursor.
+    QCOMPARE(form.Edit1->selectedText(), QStringLiteral("100"));
+    QTest::keyClick(form.Edit1, Qt::Key_Tab);
+    QTest::mouseClick(form.Edit1, Qt::LeftButton, {}, QPoint(3, form.Edit1->height() / 2));
+    QCOMPARE(QApplication::focusWidget(), form.Edit1);
+    QVERIFY(!form.Edit1->hasSelectedText());
+}
+
+void TestTForm2::showsValuesInForce_data()
+{
+    QTest::addColumn<int>("iterationCount");
+    QTest::addColumn<int>("generateFromCurrent");
+    QTest::addColumn<bool>("showShuffling");
+    QTest::newRow("start without a file") << 32 << 0 << false;
+    QTest::newRow("from the current board, drawn") << 262144 << 1 << true;
+    QTest::newRow("any non-zero start flag") << 8 << -5 << false;
+}
+
+void TestTForm2::showsValuesInForce()
+{
+    QFETCH(int, iterationCount);
+    QFETCH(int, generateFromCurrent);
+    QFETCH(bool, showShuffling);
+    SetGlobals({iterationCount, generateFromCurrent, showShuffling});
+
+    TForm2 form;
+    QVERIFY(ShowActive(form));
+    QCOMPARE(form.Edit1->text(), QString::number(iterationCount));
+    QCOMPARE(form.RadioButton1->isChecked(), generateFromCurrent == 0);
+    QCOMPARE(form.RadioButton2->isChecked(), generateFromCurrent != 0);
+    QCOMPARE(form.CheckBox1->isChecked(), showShuffling);
+    QTRY_COMPARE(QApplication::focusWidget(), form.Edit1);
+    QCOMPARE(form.Edit1->selectedText(), form.Edit1->text());
+}
+
+void TestTForm2::refuses_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::newRow("7") << "7";
+    QTest::newRow("262145") << "262145";
+    QTest::newRow("empty") << "";
+    QTest::newRow("pasted text that is no number") << "12a";
+}
+
+void TestTForm2::refuses()
+{
+    QFETCH(QString, text);
+    TForm2 form;
+    QVERIFY(ShowActive(form));
+    QSignalSpy finished(&form, &QDialog::finished);
+    form.Edit1->setText(text);
+    form.RadioButton2->setChecked(true);
+    form.CheckBox1->setChecked(true);
+    form.Button1->setFocus();
+
+    MessageRecorder messages;
+    QTest::mouseClick(form.Button1, Qt::LeftButton);
+
+    QCOMPARE(messages.texts, QStringList{RangeError});
+    QCOMPARE(messages.kinds, QList<MessageKind>{MessageKind::Error});
+    QVERIFY(form.isVisible());
+    QCOMPARE(finished.count(), 0);
+    QCOMPARE_GLOBALS(Earlier);
+    QVERIFY(!QFile::exists(m_fileName));
+    QTRY_COMPARE(QApplication::focusWidget(), form.Edit1);
+    QCOMPARE(form.Edit1->selectedText(), text);
+}
+
+void TestTForm2::accepts_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("secondRadio");
+    QTest::addColumn<bool>("checkBox");
+    QTest::addColumn<int>("iterationCount");
+    QTest::addColumn<QByteArray>("bytes");
+
+    QTest::newRow("8, winning arrangement, not drawn")
+        << "8" << false << false << 8 << QByteArray::fromHex("080000000000000000");
+    QTest::newRow("262144, current board, drawn")
+        << "262144" << true << true << 262144 << QByteArray::fromHex("000004000100000001");
+    QTest::newRow("pasted hexadecimal")
+        << " $40000" << true << false << 262144 << QByteArray::fromHex("000004000100000000");
+}
+
+void TestTForm2::accepts()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, secondRadio);
+    QFETCH(bool, checkBox);
+    QFETCH(int, iterationCount);
+    QFETCH(QByteArray, bytes);
+    SetGlobals({100, 1, !checkBox}); // every setting changes
+
+    MessageRecorder messages;
+    {
+        TForm2 form;
+        QVERIFY(ShowActive(form));
+        QSignalSpy finished(&form, &QDialog::finished);
+        form.Edit1->setText(text);
+        (secondRadio ? form.RadioButton2 : form.RadioButton1)->setChecked(true);
+        form.CheckBox1->setChecked(checkBox);
+        QTest::mouseClick(form.Button1, Qt::LeftButton);
+
+        QVERIFY(messages.texts.isEmpty());
+        QCOMPARE(finished.count(), 1);
+        QVERIFY(!form.isVisible());
+    }
+    QCOMPARE_GLOBALS((Settings{iterationCount, secondRadio ? 1 : 0, checkBox}));
+    QCOMPARE(ReadAll(m_fileName), bytes);
+
+    // A fresh dialog shows what was kept.
+    TForm2 reopened;
+    QVERIFY(ShowActive(reopened));
+    QCOMPARE(reopened.Edit1->text(), QString::number(iterationCount));
+    QCOMPARE(reopened.RadioButton2->isChecked(), secondRadio);
+    QCOMPARE(reopened.RadioButton1->isChecked(), !secondRadio);
+    QCOMPARE(reopened.CheckBox1->isChecked(), checkBox);
+}
+
+void TestTForm2::failedSaveKeepsEarlierValues()
+{
+    QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("Tilvex.ini")));
+    TForm2 form;
+    QVERIFY(ShowActive(form));
+    QSignalSpy finished(&form, &QDialog::finished);
+    form.Edit1->setText(QStringLiteral("500"));
+    form.RadioButton2->setChecked(true);
+
+    MessageRecorder messages;
+    QTest::mouseClick(form.Button1, Qt::LeftButton);
+
+    QCOMPARE(messages.texts, QStringList{QStringLiteral("Не могу сохранить файл инициализации \"") +
+                                         QDir::toNativeSeparators(m_fileName) + "\""});
+    QVERIFY(form.isVisible());
+    QCOMPARE(finished.count(), 0);
+    QCOMPARE_GLOBALS(Earlier);
+    QTRY_COMPARE(QApplication::focusWidget(), form.Edit1);
+}
+
+void TestTForm2::typing_data()
+{
+    QTest::addColumn<QTestEventList>("events");
+    QTest::addColumn<QString>("text"); // the field holds "100", all selected, at first
+
+    QTestEventList digit;
+    digit.addKeyClicks(QStringLiteral("25"));
+    QTest::newRow("digits replace the selection") << digit << "25";
+
+    QTestEventList letter;
+    letter.addKeyClicks(QStringLiteral("a -+$"));
+    QTest::newRow("letter, space, signs and $ do nothing") << letter << "100";
+
+    QTestEventList backspace;
+    backspace.addKeyClick(Qt::Key_End);
+    backspace.addKeyClick(Qt::Key_Backspace);
+    QTest::newRow("Backspace does nothing") << backspace << "100";
+
+    QTestEventList selectedBackspace;
+    selectedBackspace.addKeyClick(Qt::Key_Backspace);
+    QTest::newRow("Backspace keeps a selection") << selectedBackspace << "100";
+
+    QTestEventList paste;
+    paste.addKeyClick(Qt::Key_End);
+    paste.addKeyClick(Qt::Key_V, Qt::ControlModifier);
+    QTest::newRow("Ctrl+V does nothing") << paste << "100";
+
+    QTestEventList cut;
+    cut.addKeyClick(Qt::Key_X, Qt::ControlModifier);
+    QTest::newRow("Ctrl+X does nothing") << cut << "100";
+
+    QTestEventList undo;
+    undo.addKeyClicks(QStringLiteral("7"));
+    undo.addKeyClick(Qt::Key_Z, Qt::ControlModifier);
+    QTest::newRow("Ctrl+Z does nothing") << undo << "7";
+
+    QTestEventList del;
+    del.addKeyClick(Qt::Key_Home);
+    del.addKeyClick(Qt::Key_Delete);
+    QTest::newRow("Delete works") << del << "00";
+
+    QTestEventList cursor;
+    cursor.addKeyClick(Qt::Key_End);
+    cursor.addKeyClick(Qt::Key_Left);
+    cursor.addKeyClick(Qt::Key_Left);
+    cursor.addKeyClicks(QStringLiteral("9"));
+    QTest::newRow("cursor keys work") << cursor << "1900";
+}
+
+void TestTForm2::typing()
+{
+    QFETCH(QTestEventList, events);
+    QFETCH(QString, text);
+    QApplication::clipboard()->setText(QStringLiteral("77"));
+
+    TForm2 form;
+    QVERIFY(ShowActive(form));
+    QTRY_COMPARE(QApplication::focusWidget(), form.Edit1);
+    QCOMPARE(form.Edit1->selectedText(), QStringLiteral("100"));
+    events.simulate(form.Edit1);
+    QCOMPARE(form.Edit1->text(), text);
+    QVERIFY(form.isVisible());
+}
+
+void TestTForm2::keyTexts_data()
+{
+    // What the same keys carry as text differs between platforms.
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<QString>("keyText");
+    QTest::addColumn<QString>("text"); // from "100" with the cursor after the "1"
+
+    QTest::newRow("Delete carrying DEL") << int(Qt::Key_Delete) << 0 << "\x7f"
+                                         << "10";
+    QTest::newRow("Ctrl+V carrying its control character")
+        << int(Qt::Key_V) << int(Qt::ControlModifier) << "\x16"
+        << "100";
+    QTest::newRow("Ctrl+V carrying no text") << int(Qt::Key_V) << int(Qt::ControlModifier) << ""
+                                             << "100";
+    QTest::newRow("Backspace carrying no text") << int(Qt::Key_Backspace) << 0 << ""
+                                                << "100";
+}
+
+void TestTForm2::keyTexts()
+{
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(QString, keyText);
+    QFETCH(QString, text);
+    QApplication::clipboard()->setText(QStringLiteral("77"));
+
+    TForm2 form;
+    QVERIFY(ShowActive(form));
+    QTRY_COMPARE(QApplication::focusWidget(), form.Edit1);
+    QTest::keyClick(form.Edit1, Qt::Key_Home);
+    QTest::keyClick(form.Edit1, Qt::Key_Right);
+    QTest::sendKeyEvent(QTest::Click, form.Edit1, Qt::Key(key), keyText,
+                        Qt::KeyboardModifiers(modifiers));
+    QCOMPARE(form.Edit1->text(), text);
+}
+
+void TestTForm2::enterAndEsc_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("result");
+    QTest::newRow("Enter presses Записать") << int(Qt::Key_Return) << int(QDialog::Accepted);
+    QTest::newRow("keypad Enter presses Записать") << int(Qt::Key_Enter) << int(QDialog::Accepted);
+    QTest::newRow("Esc presses Отмена") << int(Qt::Key_Escape) << int(QDialog::Rejected);
+}
+
+void TestTForm2::enterAndEsc()
+{
+    QFETCH(int, key);
+    QFETCH(int, result);
+    TForm2 form;
+    QVERIFY(ShowActive(form));
+    QTRY_COMPARE(QApplication::focusWidget(), form.Edit1);
+    QSignalSpy finished(&form, &QDialog::finished);
+    QTest::keyClicks(form.Edit1, QStringLiteral("64"));
+    form.CheckBox1->setChecked(true);
+
+    MessageRecorder messages;
+    QTest::keyClick(form.Edit1, Qt::Key(key));
+
+    QCOMPARE(finished.count(), 1);
+    QCOMPARE(finished.first().first().toInt(), result);
+    QVERIFY(messages.texts.isEmpty());
+    if (result == QDialog::Accepted) {
+        QCOMPARE_GLOBALS((Settings{64, 0, true}));
+        QCOMPARE(ReadAll(m_fileName), QByteArray::fromHex("400000000000000001"));
+    } else {
+        QCOMPARE_GLOBALS(Earlier);
+        QVERIFY(!QFile::exists(m_fileName));
+    }
+}
+
+void TestTForm2::openedFromTheMenu()
+{
+    SetGlobals({32, 0, false});
+    TForm1 mainWindow;
+    QVERIFY(ShowActive(mainWindow));
+
+    QPointer<TForm2> opened;
+    bool ownedByMainWindow = false;
+    QTimer::singleShot(0, this, [&] {
+        opened = qobject_cast<TForm2 *>(QApplication::activeModalWidget());
+        if (!opened)
+            return;
+        ownedByMainWindow = opened->parentWidget() == &mainWindow;
+        opened->Edit1->setText(QStringLiteral("8"));
+        opened->RadioButton2->setChecked(true);
+        opened->Button1->click();
+    });
+    QTest::keyClick(&mainWindow, Qt::Key_O, Qt::ControlModifier);
+
+    QVERIFY(ownedByMainWindow);
+    QVERIFY(opened.isNull()); // destroyed once closed
+    QCOMPARE_GLOBALS((Settings{8, 1, false}));
+    QCOMPARE(ReadAll(m_fileName), QByteArray::fromHex("080000000100000000"));
+
+    // The next new game walks the eight steps.
+    QSignalSpy titles(&mainWindow, &QWidget::windowTitleChanged);
+    mainWindow.N2->trigger();
+    QVERIFY(!titles.isEmpty());
+    QCOMPARE(titles.first().first().toString(),
+             QStringLiteral("Расчёт (%1%)").arg(ProgressPercent(1, 8)));
+}
+
+QTEST_MAIN(TestTForm2)
+#include "tst_tform2.moc"
