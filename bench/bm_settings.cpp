@@ -8,37 +8,39 @@
 
 namespace {
 
-QString settingsFile(const QTemporaryDir &folder)
+// Makes a file in folder the one the settings are read from and saved to;
+// none exists yet. False, with the benchmark skipped, when there is no folder.
+bool useFileIn(const QTemporaryDir &folder, benchmark::State &state)
 {
-    return folder.filePath(QStringLiteral("Tilvex.ini"));
+    if (!folder.isValid()) {
+        state.SkipWithError("no temporary folder");
+        return false;
+    }
+    LoadSettings(folder.filePath(QStringLiteral("Tilvex.ini")));
+    return true;
 }
 
 void BM_LoadSettings(benchmark::State &state)
 {
     QTemporaryDir folder;
-    if (!folder.isValid()) {
-        state.SkipWithError("no temporary folder");
+    if (!useFileIn(folder, state))
         return;
-    }
-    LoadSettings(settingsFile(folder));
+    const QString fileName = Globals::SettingsFileName;
     Globals::IterationCount = 1000;
     if (!SaveSettings(false)) {
         state.SkipWithError("the settings file could not be written");
         return;
     }
     for (auto _ : state)
-        LoadSettings(settingsFile(folder));
+        LoadSettings(fileName);
 }
 BENCHMARK(BM_LoadSettings)->Unit(benchmark::kMicrosecond);
 
 void BM_SaveSettings(benchmark::State &state)
 {
     QTemporaryDir folder;
-    if (!folder.isValid()) {
-        state.SkipWithError("no temporary folder");
+    if (!useFileIn(folder, state))
         return;
-    }
-    LoadSettings(settingsFile(folder));
     for (auto _ : state) {
         if (!SaveSettings(false)) {
             state.SkipWithError("the settings file could not be written");
