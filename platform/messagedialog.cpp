@@ -1,12 +1,13 @@
 // The program's two modal message dialogs, "Error" and "Confirm".
 #include "platform/messagedialog.h"
 
+#include "platform/screencentre.h"
+
 #include <QApplication>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
-#include <QWindow>
 
 #include <utility>
 
@@ -28,16 +29,9 @@ public:
 protected:
     void showEvent(QShowEvent *event) override
     {
-        // The box has its final size only here; the frame, where the window
-        // system already tells it, is centred with it.
+        // The box has its final size only here.
         QMessageBox::showEvent(event);
-        if (const QScreen *screen = this->screen()) {
-            const QMargins frame = windowHandle() ? windowHandle()->frameMargins() : QMargins();
-            const QSize outer = size().grownBy(frame);
-            const QRect area = screen->availableGeometry();
-            move(area.x() + (area.width() - outer.width()) / 2,
-                 area.y() + (area.height() - outer.height()) / 2);
-        }
+        CentreOnScreen(this);
     }
 };
 

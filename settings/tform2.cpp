@@ -1,6 +1,8 @@
 // The settings dialog: step count, where new games start, and whether the shuffle is drawn.
 #include "settings/tform2.h"
 
+#include "platform/formfont.h"
+#include "platform/screencentre.h"
 #include "settings/globals.h"
 #include "settings/inttext.h"
 #include "settings/settingsstore.h"
@@ -13,7 +15,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QScreen>
 
 #include <algorithm>
 
@@ -35,9 +36,7 @@ TForm2::TForm2(QWidget *parent)
 {
     setWindowTitle(QStringLiteral("Настройка"));
     setFixedSize(290, 225);
-    QFont font(QStringLiteral("MS Sans Serif"));
-    font.setPixelSize(11);
-    setFont(font);
+    setFont(FormFont());
 
     // Created in tab order; no layouts, every control at its designed place.
     Button1 =
@@ -76,11 +75,7 @@ void TForm2::showEvent(QShowEvent *event)
     if (event->spontaneous())
         return;
     // In the middle of the screen, not over the main window.
-    if (const QScreen *screen = this->screen()) {
-        QRect frame = frameGeometry();
-        frame.moveCenter(screen->availableGeometry().center());
-        move(frame.topLeft());
-    }
+    CentreOnScreen(this);
     FormShow();
 }
 

@@ -4,13 +4,14 @@
 #include "game/newgame.h"
 #include "game/title.h"
 #include "game/tpanel15.h"
+#include "platform/formfont.h"
+#include "platform/screencentre.h"
 #include "settings/tform2.h"
 #include "ui/tform3.h"
 
 #include <QFontDatabase>
 #include <QKeyEvent>
 #include <QMenuBar>
-#include <QScreen>
 
 TForm1::TForm1(QWidget *parent) : TForm1(QFontDatabase::families(), parent) {}
 
@@ -53,16 +54,13 @@ void TForm1::FormCreate(const QStringList &fontFamilies)
     WindowWidth = 4 * CellWidth + 8;
     WindowHeight = 4 * CellHeight + 27 + 19;
     FormResize();
-    if (const QScreen *screen = this->screen())
-        move(screen->availableGeometry().center() - QPoint(WindowWidth / 2, WindowHeight / 2));
+    CentreOnScreen(this);
 
     // A plain surface with no layout: the tiles sit at fixed places, and
     // hiding one must not make the main window lay itself out again.
     auto *surface = new QWidget(this);
     surface->setObjectName(QStringLiteral("BoardSurface"));
-    QFont font(QStringLiteral("MS Sans Serif"));
-    font.setPixelSize(11);
-    surface->setFont(font);
+    surface->setFont(FormFont());
     setCentralWidget(surface);
 
     m_board.Build(surface, fontFamilies);

@@ -1,13 +1,14 @@
 // The about box: the program icon, its title and the credit.
 #include "ui/tform3.h"
 
+#include "platform/formfont.h"
+#include "platform/screencentre.h"
 #include "ui/programicon.h"
 
 #include <QFrame>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
-#include <QScreen>
 
 namespace {
 
@@ -35,9 +36,7 @@ TForm3::TForm3(QWidget *parent) : QDialog(parent)
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     setWindowTitle(QStringLiteral("О программе"));
-    QFont font(QStringLiteral("MS Sans Serif"));
-    font.setPixelSize(11);
-    setFont(font);
+    setFont(FormFont());
     setFixedSize(327, 191);
 
     // Created first so that it comes first in the tab order and has the focus.
@@ -67,8 +66,7 @@ TForm3::TForm3(QWidget *parent) : QDialog(parent)
     // The day of the first release.
     Label4 = addLabel(this, "Label4", QStringLiteral("16.12.2026"), QRect(69, 160, 54, 13));
 
-    if (const QScreen *screen = parent ? parent->screen() : this->screen())
-        move(screen->availableGeometry().center() - rect().center());
+    CentreOnScreen(this);
 }
 
 void TForm3::keyPressEvent(QKeyEvent *event)

@@ -1,0 +1,9 @@
+// Placing a window in the middle of the screen, as the original's forms and message boxes open.
+#pragma once
+
+class QWidget;
+
+// Centres window's frame on its screen's free area. The frame counts where the
+// window system already reports it; before the window first shows, that is
+// the window alone. Precondition: window is a top-level widget.
+void CentreOnScreen(QWidget *window);
