@@ -156,11 +156,13 @@ def main():
         say("which one panel shown again in its own place never does; and on the real board")
         say("each hide and show makes Qt work out again which of the surface's sixteen opaque")
         say("panels cover the painted region. Counted with callgrind (Qt 6.4.2, not timed, so")
-        say("free of the machine's load), per step: about 89 000 instructions for the floor,")
-        say("97 000 for two bare panels trading places, and 117 000 both for two tiles of the")
+        say("free of the machine's load), per step: about 90 000 instructions for the floor,")
+        say("97 000 for two bare panels trading places, and 118 000 both for two tiles of the")
         say("real board trading places and for a drawn step of the walk, 14 000 of them in the")
         say("opaque-panel bookkeeping. The walk itself adds nothing measurable to the trade;")
-        say("the gap is the toolkit's painting of the board, not the game's logic.")
+        say("the gap is the toolkit's painting of the board, not the game's logic. The timed")
+        say("stages above scatter with the machine's load (see the spread below); the")
+        say("instruction counts do not.")
     recorded = [name for name in RECORD if name in runs]
     if recorded:
         say("")
