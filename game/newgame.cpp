@@ -8,6 +8,7 @@
 #include "game/walk.h"
 #include "settings/globals.h"
 
+#include <QCoreApplication>
 #include <QWidget>
 
 #include <array>
@@ -51,6 +52,10 @@ void NewGame(Board &board)
             from->hide();
             from->repaint();
             to->show();
+            // Showing a child posts it a deferred update that Qt never merges,
+            // and every later post scans past those still pending: left alone
+            // they make a long drawn walk quadratic. The repaint draws it now.
+            QCoreApplication::removePostedEvents(to, QEvent::UpdateLater);
             to->repaint();
         }
         emptyCell = g;

@@ -11,8 +11,10 @@
 Panel::Panel(QWidget *parent) : QWidget(parent)
 {
     setFocusPolicy(Qt::NoFocus);
-    // Every pixel is painted here, so Qt need not clear the background first.
-    setAttribute(Qt::WA_OpaquePaintEvent);
+    // Not marked opaque although every pixel is painted: Qt would then work out
+    // again which siblings cover each repainted region whenever one of them
+    // hides or shows, which costs a drawn shuffle step more than painting
+    // the background beneath.
     InstallAccessiblePanel();
 }
 

@@ -60,6 +60,8 @@ void TForm1::FormCreate(const QStringList &fontFamilies)
     // hiding one must not make the main window lay itself out again.
     auto *surface = new QWidget(this);
     surface->setObjectName(QStringLiteral("BoardSurface"));
+    // Fills the empty cell itself, so the main window beneath needs no painting.
+    surface->setAutoFillBackground(true);
     surface->setFont(FormFont());
     setCentralWidget(surface);
 

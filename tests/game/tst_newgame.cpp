@@ -65,6 +65,7 @@ private slots:
     void firstGames();
     void captionFollowsEachStep();
     void hiddenStepsTouchNoTile();
+    void drawnWalkLeavesNoRepaintBacklog();
     void walkFromCurrentBoard();
     void shuffleEndingSolvedDisablesCommand();
 };
@@ -176,6 +177,32 @@ void TestNewGame::hiddenStepsTouchNoTile()
     QCOMPARE(QSet<QString>(visibility.begin(), visibility.end()),
              QSet<QString>(expectedVisibility.begin(), expectedVisibility.end()));
     QCOMPARE(visibility.size(), expectedVisibility.size());
+}
+
+void TestNewGame::drawnWalkLeavesNoRepaintBacklog()
+{
+    // Each step's tile is painted at once; a deferred repaint queued per step
+    // on top would pile up unmerged while the walk holds the event loop, and
+    // make long drawn walks quadratic.
+    Globals::IterationCount = 500;
+    Globals::ShowShuffling = true;
+    BoardFixture f;
+    QVERIFY(QTest::qWaitForWindowExposed(&f.window));
+    NewGame(f.board);
+
+    struct Counter : QObject
+    {
+        int deferred = 0;
+        bool eventFilter(QObject *, QEvent *event) override
+        {
+            deferred += event->type() == QEvent::UpdateLater;
+            return false;
+        }
+    } counter;
+    for (TPanel15 *tile : f.board.Tiles)
+        tile->installEventFilter(&counter);
+    QCoreApplication::sendPostedEvents();
+    QVERIFY2(counter.deferred <= 16, qPrintable(QString::number(counter.deferred)));
 }
 
 void TestNewGame::walkFromCurrentBoard()
