@@ -1,6 +1,7 @@
 # tilvex_add_test(<name> SOURCES <files...> LIBS <targets...> [TIMEOUT <s>] [LABELS <l...>])
 # Builds one Qt Test executable and registers it with CTest, headless, with a
-# timeout so that a modal dialog nobody answers fails fast.
+# timeout so that a modal dialog nobody answers fails fast. TILVEX_TEST_ENVIRONMENT
+# adds variables for every test (the sanitizers' options).
 function(tilvex_add_test name)
     cmake_parse_arguments(arg "" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
     if(NOT arg_TIMEOUT)
@@ -11,7 +12,7 @@ function(tilvex_add_test name)
     add_test(NAME ${name} COMMAND ${name})
     set_tests_properties(${name} PROPERTIES
         TIMEOUT ${arg_TIMEOUT}
-        ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QT_QPA_PLATFORMTHEME=")
+        ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QT_QPA_PLATFORMTHEME=;${TILVEX_TEST_ENVIRONMENT}")
     if(arg_LABELS)
         set_tests_properties(${name} PROPERTIES LABELS "${arg_LABELS}")
     endif()

@@ -64,14 +64,19 @@ bool SaveSettings(bool ShowError)
     const QByteArray bytes = EncodeSettingsRecord(
         {Globals::IterationCount, Globals::GenerateFromCurrent, Globals::ShowShuffling});
 
+    // A folder, pipe or device in the file's place, or behind a link there,
+    // is no settings file: QSaveFile would put a regular file in its place,
+    // even in place of a device a link points to.
+    const QFileInfo target(Globals::SettingsFileName);
+
     // The new bytes go to a file beside the old one, which they replace only
     // once all are written, so a failed save leaves the old settings whole.
     // commit() misses a failure of its own final flush (QTBUG-75077): flush
     // first, and an uncommitted file is discarded.
     QSaveFile file(Globals::SettingsFileName);
     file.setDirectWriteFallback(true);
-    const bool saved = file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() &&
-                       file.flush() && file.commit();
+    const bool saved = (!target.exists() || target.isFile()) && file.open(QIODevice::WriteOnly) &&
+                       file.write(bytes) == bytes.size() && file.flush() && file.commit();
 
     if (!saved && ShowError)
         MessageDlg(QStringLiteral("Не могу сохранить файл инициализации \"") +

@@ -4,6 +4,7 @@
 #include "settings/globals.h"
 #include "settings/settingsrecord.h"
 #include "settings/settingsstore.h"
+#include "settingsfiles.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -24,29 +25,11 @@ namespace {
 const QString RangeError =
     QStringLiteral("Значение количества итераций должно быть целым числом от 8 до 262144");
 
-QString SaveError(const QString &fileName)
-{
-    return QStringLiteral("Не могу сохранить файл инициализации \"") +
-           QDir::toNativeSeparators(fileName) + QLatin1Char('"');
-}
-
 void SetGlobals(std::int32_t iterationCount, std::int32_t generateFromCurrent, bool showShuffling)
 {
     Globals::IterationCount = iterationCount;
     Globals::GenerateFromCurrent = generateFromCurrent;
     Globals::ShowShuffling = showShuffling;
-}
-
-QByteArray ReadAll(const QString &fileName)
-{
-    QFile file(fileName);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-bool WriteAll(const QString &fileName, const QByteArray &bytes)
-{
-    QFile file(fileName);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
 }
 
 // The test program run again as a child: saves 262144, 0, false to the given
@@ -221,15 +204,17 @@ void TestSettingsStore::saveReplacesALongerFile()
 void TestSettingsStore::failedSaveKeepsTheOldFile_data()
 {
     QTest::addColumn<bool>("folderInTheWay");
-    QTest::addColumn<bool>("fileSizeLimit");
-    QTest::newRow("folder in the way") << true << false;
-    QTest::newRow("write cut short") << false << true;
+    QTest::addColumn<int>("fileSizeLimit"); // bytes; -1: none
+    QTest::newRow("folder in the way") << true << -1;
+    QTest::newRow("nothing written") << false << 0;
+    QTest::newRow("write cut short") << false << 4;
+    QTest::newRow("ninth byte refused") << false << 8;
 }
 
 void TestSettingsStore::failedSaveKeepsTheOldFile()
 {
     QFETCH(bool, folderInTheWay);
-    QFETCH(bool, fileSizeLimit);
+    QFETCH(int, fileSizeLimit);
     const QString &fileName = m_fileName;
     // What must survive: the old file, or whatever the folder in its place holds.
     const QString kept =
@@ -244,9 +229,9 @@ void TestSettingsStore::failedSaveKeepsTheOldFile()
     // Root writes through any permission bits, so the faults are real ones:
     // a folder where the file goes, and a file-size limit below nine bytes.
     QProcess child;
-    if (fileSizeLimit) {
-        child.setChildProcessModifier([] {
-            const rlimit limit{4, 4};
+    if (fileSizeLimit >= 0) {
+        child.setChildProcessModifier([fileSizeLimit] {
+            const rlimit limit{rlim_t(fileSizeLimit), rlim_t(fileSizeLimit)};
             setrlimit(RLIMIT_FSIZE, &limit);
             signal(SIGXFSZ, SIG_IGN);
         });

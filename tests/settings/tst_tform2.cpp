@@ -3,6 +3,7 @@
 #include "messagerecorder.h"
 #include "settings/globals.h"
 #include "settings/tform2.h"
+#include "settingsfiles.h"
 #include "ui/tform1.h"
 
 #include <QApplication>
@@ -45,12 +46,6 @@ void SetGlobals(const Settings &settings)
 
 // The values in force before each test, and the file they would sit in.
 const Settings Earlier{100, 0, false};
-
-QByteArray ReadAll(const QString &fileName)
-{
-    QFile file(fileName);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 // Shown and active, so that keys and focus behave as for a user.
 bool ShowActive(QWidget &widget)

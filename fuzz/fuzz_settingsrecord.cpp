@@ -1,0 +1,103 @@
+// Fuzzes the settings file's reader with arbitrary bytes of any length: the
+// record decoder may look at the first nine bytes only, and loading a file
+// that holds the bytes must leave the values the start-up rules give,
+// re-derived here from the bytes by plain arithmetic.
+#include "platform/messagedialog.h"
+#include "settings/globals.h"
+#include "settings/settingsrecord.h"
+#include "settings/settingsstore.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <optional>
+
+// Loading at start-up shows no message; one reaching here is a fault.
+MessageResult MessageDlg(const QString &, MessageKind)
+{
+    std::abort();
+}
+
+namespace {
+
+struct Values
+{
+    std::int64_t IterationCount;
+    std::int64_t GenerateFromCurrent;
+    bool ShowShuffling;
+};
+
+std::int64_t LittleEndianSigned(const std::uint8_t *bytes)
+{
+    std::int64_t value = 0;
+    for (int i = 3; i >= 0; --i)
+        value = value * 256 + bytes[i];
+    return value >= 0x80000000LL ? value - 0x100000000LL : value;
+}
+
+void Check(bool condition)
+{
+    if (!condition)
+        std::abort();
+}
+
+void CheckDecoder(const std::uint8_t *data, std::size_t size)
+{
+    // Only the bytes the decoder may read are allocated, while the view
+    // claims the whole input: a look past the ninth byte is an overflow.
+    const std::size_t readable = std::min<std::size_t>(size, SettingsRecordSize);
+    const std::unique_ptr<char[]> head(new char[readable]);
+    std::memcpy(head.get(), data, readable);
+    const std::optional<SettingsRecord> record =
+        DecodeSettingsRecord(QByteArrayView(head.get(), static_cast<qsizetype>(size)));
+
+    Check(record.has_value() == (size >= 9));
+    if (!record)
+        return;
+    Check(record->IterationCount == LittleEndianSigned(data));
+    Check(record->GenerateFromCurrent == LittleEndianSigned(data + 4));
+    Check(record->ShowShuffling == (data[8] != 0));
+}
+
+void CheckStartUp(const std::uint8_t *data, std::size_t size)
+{
+    static const QTemporaryDir dir;
+    static const QString fileName = dir.filePath(QStringLiteral("Tilvex.ini"));
+    {
+        QFile file(fileName);
+        Check(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        Check(file.write(reinterpret_cast<const char *>(data), static_cast<qsizetype>(size)) ==
+              static_cast<qsizetype>(size));
+    }
+
+    Values expected{8, 0, false};
+    if (size >= 9)
+        expected = {LittleEndianSigned(data), LittleEndianSigned(data + 4), data[8] != 0};
+    if (expected.IterationCount < 8 || expected.IterationCount > 262144)
+        expected.IterationCount = 32;
+
+    // Other values than the expected ones, so each one must be overwritten.
+    Globals::IterationCount = 7;
+    Globals::GenerateFromCurrent = static_cast<std::int32_t>(expected.GenerateFromCurrent ^ 1);
+    Globals::ShowShuffling = !expected.ShowShuffling;
+    LoadSettings(fileName);
+    Check(Globals::SettingsFileName == fileName);
+    Check(Globals::IterationCount == expected.IterationCount);
+    Check(Globals::GenerateFromCurrent == expected.GenerateFromCurrent);
+    Check(Globals::ShowShuffling == expected.ShowShuffling);
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
+{
+    CheckDecoder(data, size);
+    CheckStartUp(data, size);
+    return 0;
+}

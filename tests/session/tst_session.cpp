@@ -1,0 +1,97 @@
+// A short session of the whole program, small enough to run under valgrind:
+// start, 262144 steps set in the settings dialog, a new game, a few moves,
+// the dialog again, exit.
+#include "game/tpanel15.h"
+#include "platform/messagedialog.h"
+#include "settings/globals.h"
+#include "settings/settingsstore.h"
+#include "settings/tform2.h"
+#include "ui/tform1.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <functional>
+
+namespace {
+
+// Opens the settings dialog from the menu and runs action in its modal loop.
+// Returns whether the dialog was there to act on.
+bool WithSettingsDialog(TForm1 &form, const std::function<void(TForm2 &)> &action)
+{
+    bool found = false;
+    QTimer::singleShot(0, &form, [&] {
+        if (auto *dialog = qobject_cast<TForm2 *>(QApplication::activeModalWidget())) {
+            found = true;
+            action(*dialog);
+        }
+    });
+    form.N5->trigger();
+    return found;
+}
+
+} // namespace
+
+class TestSession : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void session();
+};
+
+void TestSession::session()
+{
+    // A move that happens to solve the board asks whether to play again.
+    const MessageDialogHook previous =
+        SetMessageDialogHook([](const QString &, MessageKind) { return MessageResult::Cancel; });
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString fileName = dir.filePath(QStringLiteral("Tilvex.ini"));
+    LoadSettings(fileName);
+    QCOMPARE(Globals::IterationCount, 32);
+
+    TForm1 form;
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    Board &board = form.board();
+
+    QVERIFY(WithSettingsDialog(form, [](TForm2 &dialog) {
+        QTest::keyClicks(dialog.Edit1, QStringLiteral("262144"));
+        dialog.Button1->click();
+    }));
+    QCOMPARE(Globals::IterationCount, 262144);
+    QFile file(fileName);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), QByteArray::fromHex("000004000000000000"));
+
+    form.N2->trigger();
+    QCOMPARE(form.windowTitle(), QStringLiteral("Тилвекс"));
+
+    // Back and forth along a row, so every click is next to the empty cell.
+    for (int move = 0; move < 6; ++move) {
+        const int empty = board.HiddenCell();
+        const int neighbour =
+            (empty % 4 == 0 || (move % 2 == 1 && empty % 4 != 3)) ? empty + 1 : empty - 1;
+        TPanel15 *tile = board.Tiles[neighbour];
+        const std::int32_t number = tile->TileNumber;
+        QTest::mouseClick(tile, Qt::LeftButton);
+        QCOMPARE(board.HiddenCell(), neighbour);
+        QCOMPARE(board.Tiles[empty]->TileNumber, number);
+    }
+
+    QVERIFY(WithSettingsDialog(form, [](TForm2 &dialog) { dialog.Button2->click(); }));
+    QCOMPARE(Globals::IterationCount, 262144);
+
+    QVERIFY(form.close());
+    SetMessageDialogHook(previous);
+}
+
+QTEST_MAIN(TestSession)
+#include "tst_session.moc"

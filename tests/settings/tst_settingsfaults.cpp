@@ -1,0 +1,181 @@
+// The settings file under faults: odd things in its place at start-up, a
+// missing folder, and the file replaced between start-up and save.
+#include "messagerecorder.h"
+#include "settings/globals.h"
+#include "settings/settingsstore.h"
+#include "settingsfiles.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+
+namespace {
+
+const QByteArray Loaded = QByteArray::fromHex("640000000100000001"); // 100, 1, true
+
+// What sits at a path, links not followed: its kind, and a regular file's bytes.
+QString Describe(const QString &path)
+{
+    struct stat status;
+    if (lstat(QFile::encodeName(path).constData(), &status) != 0)
+        return QStringLiteral("nothing");
+    switch (status.st_mode & S_IFMT) {
+    case S_IFREG:
+        return QStringLiteral("file ") + QString::fromLatin1(ReadAll(path).toHex());
+    case S_IFDIR:
+        return QStringLiteral("folder ") +
+               QDir(path).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).join(u',');
+    case S_IFIFO:
+        return QStringLiteral("pipe");
+    case S_IFCHR:
+        return QStringLiteral("device %1,%2").arg(major(status.st_rdev)).arg(minor(status.st_rdev));
+    case S_IFLNK:
+        return QStringLiteral("link to ") + QFileInfo(path).symLinkTarget();
+    default:
+        return QStringLiteral("other");
+    }
+}
+
+// A character device like /dev/null, made where a failing test can harm
+// nothing but a temporary folder. Needs the right to make device nodes.
+bool MakeNullDevice(const QString &path)
+{
+    return mknod(QFile::encodeName(path).constData(), S_IFCHR | 0666, makedev(1, 3)) == 0;
+}
+
+} // namespace
+
+class TestSettingsFaults : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void loadFromOddPlaces_data();
+    void loadFromOddPlaces();
+    void saveIntoMissingFolder();
+    void fileReplacedBeforeSave_data();
+    void fileReplacedBeforeSave();
+};
+
+void TestSettingsFaults::loadFromOddPlaces_data()
+{
+    QTest::addColumn<QString>("place");
+    QTest::newRow("missing folder") << "missing folder";
+    // Reading it would give nine zero bytes, a step count of 0: 32 either way,
+    // but the device must count as no file, and reading must not go on forever.
+    QTest::newRow("/dev/zero in its place") << "zero";
+    QTest::newRow("device node in its place") << "node";
+}
+
+void TestSettingsFaults::loadFromOddPlaces()
+{
+    QFETCH(QString, place);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QString fileName = dir.filePath(QStringLiteral("Tilvex.ini"));
+    if (place == "missing folder")
+        fileName = dir.filePath(QStringLiteral("missing/Tilvex.ini"));
+    else if (place == "zero")
+        QVERIFY(QFile::link(QStringLiteral("/dev/zero"), fileName));
+    else if (place == "node" && !MakeNullDevice(fileName))
+        QSKIP("no right to make a device node");
+    const QString before = Describe(fileName);
+
+    Globals::IterationCount = 7;
+    Globals::GenerateFromCurrent = 1;
+    Globals::ShowShuffling = true;
+    MessageRecorder messages;
+    LoadSettings(fileName);
+
+    QCOMPARE(Globals::IterationCount, 32);
+    QCOMPARE(Globals::GenerateFromCurrent, 1);
+    QCOMPARE(Globals::ShowShuffling, true);
+    QVERIFY(messages.texts.isEmpty());
+    QCOMPARE(Describe(fileName), before);
+}
+
+void TestSettingsFaults::saveIntoMissingFolder()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString fileName = dir.filePath(QStringLiteral("missing/Tilvex.ini"));
+    Globals::SettingsFileName = fileName;
+    Globals::IterationCount = 100;
+
+    MessageRecorder messages;
+    QVERIFY(!SaveSettings(true));
+    QCOMPARE(messages.texts, QStringList{SaveError(fileName)});
+    QCOMPARE(messages.kinds, QList<MessageKind>{MessageKind::Error});
+    QVERIFY(!QFileInfo::exists(dir.filePath(QStringLiteral("missing"))));
+    QCOMPARE(Globals::IterationCount, 100);
+}
+
+void TestSettingsFaults::fileReplacedBeforeSave_data()
+{
+    QTest::addColumn<QString>("replacement");
+    QTest::addColumn<bool>("saved");
+    QTest::newRow("another file") << "file" << true;
+    QTest::newRow("removed") << "nothing" << true;
+    QTest::newRow("folder") << "folder" << false;
+    QTest::newRow("named pipe") << "pipe" << false;
+    QTest::newRow("device node") << "device" << false;
+    // Saving through the link must neither write to the device nor put a
+    // file in the device's place.
+    QTest::newRow("link to a device node") << "link to device" << false;
+}
+
+void TestSettingsFaults::fileReplacedBeforeSave()
+{
+    QFETCH(QString, replacement);
+    QFETCH(bool, saved);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString fileName = dir.filePath(QStringLiteral("Tilvex.ini"));
+    const QString device = dir.filePath(QStringLiteral("null"));
+    QVERIFY(WriteAll(fileName, Loaded));
+    LoadSettings(fileName);
+    QCOMPARE(Globals::IterationCount, 100);
+
+    QVERIFY(QFile::remove(fileName));
+    if (replacement == "file") {
+        QVERIFY(WriteAll(fileName, QByteArray::fromHex("000100000000000000")));
+    } else if (replacement == "folder") {
+        QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("Tilvex.ini/inside")));
+    } else if (replacement == "pipe") {
+        QCOMPARE(mkfifo(QFile::encodeName(fileName).constData(), 0600), 0);
+    } else if (replacement == "device") {
+        if (!MakeNullDevice(fileName))
+            QSKIP("no right to make a device node");
+    } else if (replacement == "link to device") {
+        if (!MakeNullDevice(device))
+            QSKIP("no right to make a device node");
+        QVERIFY(QFile::link(device, fileName));
+    }
+    const QString before = Describe(fileName);
+    const QString deviceBefore = Describe(device);
+
+    Globals::IterationCount = 262144;
+    Globals::GenerateFromCurrent = 0;
+    Globals::ShowShuffling = false;
+    MessageRecorder messages;
+    QCOMPARE(SaveSettings(true), saved);
+
+    if (saved) {
+        QVERIFY(messages.texts.isEmpty());
+        QCOMPARE(Describe(fileName), QStringLiteral("file 000004000000000000"));
+    } else {
+        QCOMPARE(messages.texts, QStringList{SaveError(fileName)});
+        QCOMPARE(Describe(fileName), before);
+    }
+    QCOMPARE(Describe(device), deviceBefore);
+    // Saving never changes the values in force; the dialog puts its own back.
+    QCOMPARE(Globals::IterationCount, 262144);
+}
+
+QTEST_GUILESS_MAIN(TestSettingsFaults)
+#include "tst_settingsfaults.moc"
