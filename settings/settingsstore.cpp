@@ -71,7 +71,7 @@ bool SaveSettings(bool ShowError)
 
     // The new bytes go to a file beside the old one, which they replace only
     // once all are written, so a failed save leaves the old settings whole.
-    // commit() misses a failure of its own final flush (QTBUG-75077): flush
+    // In Qt 6.4 commit() misses a failure of its own final flush: flush
     // first, and an uncommitted file is discarded.
     QSaveFile file(Globals::SettingsFileName);
     file.setDirectWriteFallback(true);
