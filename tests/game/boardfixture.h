@@ -4,6 +4,7 @@
 #include "game/board.h"
 #include "game/tpanel15.h"
 #include "game/walk.h"
+#include "platform/formfont.h"
 
 #include <QAction>
 #include <QEvent>
@@ -49,14 +50,38 @@ public:
     }
 };
 
+// Counts the events of one type that reach the board's tiles.
+class TileEventCounter : public QObject
+{
+public:
+    TileEventCounter(const Board &board, QEvent::Type type) : m_type(type)
+    {
+        for (TPanel15 *tile : board.Tiles)
+            tile->installEventFilter(this);
+    }
+
+    int count = 0;
+
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        count += event->type() == m_type;
+        return false;
+    }
+
+private:
+    QEvent::Type m_type;
+};
+
+// fonts: the installed font names the board looks for its font in.
 struct BoardFixture
 {
-    BoardFixture()
+    explicit BoardFixture(const QStringList &fonts = {})
     {
         window.setWindowTitle(QStringLiteral("Тилвекс"));
+        window.setFont(FormFont());
         window.resize(256, 256);
         board.setVictoryCommand(&command);
-        board.Build(&window, {});
+        board.Build(&window, fonts);
         command.setEnabled(false);
         window.show();
     }

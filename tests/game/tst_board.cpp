@@ -1,45 +1,12 @@
 // The board: building it, the winning arrangement, the winning test and the font.
+#include "boardfixture.h"
+
 #include "game/board.h"
 #include "game/tpanel15.h"
 
 #include <QAction>
 #include <QTest>
 #include <QWidget>
-
-namespace {
-
-// A window holding a freshly built board and its winning-position command.
-struct BoardFixture
-{
-    explicit BoardFixture(const QStringList &fonts = {})
-    {
-        QFont font(QStringLiteral("MS Sans Serif"));
-        font.setPixelSize(11);
-        window.setFont(font);
-        board.setVictoryCommand(&command);
-        board.Build(&window, fonts);
-    }
-
-    // Lays out cells 0..15 from a list of numbers, 0 marking the empty cell.
-    void arrange(const QList<int> &cells)
-    {
-        for (int i = 0; i < 16; ++i) {
-            if (cells[i] != 0) {
-                board.Tiles[i]->TileNumber = cells[i];
-                board.Tiles[i]->setText(QString::number(cells[i]));
-            }
-            board.Tiles[i]->setVisible(cells[i] != 0);
-        }
-    }
-
-    QWidget window;
-    QAction command{QStringLiteral("&Выигрышная позиция")};
-    Board board;
-};
-
-const QList<int> solved{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 0};
-
-} // namespace
 
 class TestBoard : public QObject
 {
@@ -101,21 +68,21 @@ void TestBoard::font()
 
 void TestBoard::isVictory_data()
 {
-    QTest::addColumn<QList<int>>("cells");
+    QTest::addColumn<Cells>("cells");
     QTest::addColumn<bool>("victory");
 
     QTest::newRow("solved") << solved << true;
     QTest::newRow("cells 0..13 right, cell 14 hidden")
-        << QList<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 0, 15} << false;
+        << Cells{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 0, 15} << false;
     QTest::newRow("last two swapped")
-        << QList<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 15, 14, 0} << false;
+        << Cells{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 15, 14, 0} << false;
     QTest::newRow("first cell wrong")
-        << QList<int>{5, 2, 3, 4, 0, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 1} << false;
+        << Cells{5, 2, 3, 4, 0, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 1} << false;
 }
 
 void TestBoard::isVictory()
 {
-    QFETCH(QList<int>, cells);
+    QFETCH(Cells, cells);
     QFETCH(bool, victory);
 
     for (bool enabledBefore : {false, true}) {
@@ -131,32 +98,21 @@ void TestBoard::isVictory()
 void TestBoard::setVictoryPositionRestoresWithoutPainting()
 {
     BoardFixture f;
-    f.window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&f.window));
     f.arrange({6, 5, 2, 4, 9, 1, 3, 8, 10, 7, 0, 12, 13, 14, 11, 15});
     f.command.setEnabled(true);
 
-    struct PaintCounter : QObject
-    {
-        int paints = 0;
-        bool eventFilter(QObject *, QEvent *event) override
-        {
-            paints += event->type() == QEvent::Paint;
-            return false;
-        }
-    } counter;
-    for (TPanel15 *tile : f.board.Tiles)
-        tile->installEventFilter(&counter);
+    TileEventCounter paints(f.board, QEvent::Paint);
 
     f.board.SetVictoryPosition();
-    QCOMPARE(counter.paints, 0);
+    QCOMPARE(paints.count, 0);
     for (int i = 0; i < 16; ++i) {
         QCOMPARE(f.board.Tiles[i]->TileNumber, i + 1);
         QCOMPARE(f.board.Tiles[i]->text(), QString::number(i + 1));
         QCOMPARE(f.board.Tiles[i]->isHidden(), i == 15);
     }
-    QVERIFY(f.command.isEnabled());  // the caller decides about the command
-    QTRY_VERIFY(counter.paints > 0); // the normal painting shows it
+    QVERIFY(f.command.isEnabled()); // the caller decides about the command
+    QTRY_VERIFY(paints.count > 0);  // the normal painting shows it
 }
 
 QTEST_MAIN(TestBoard)

@@ -190,19 +190,9 @@ void TestNewGame::drawnWalkLeavesNoRepaintBacklog()
     QVERIFY(QTest::qWaitForWindowExposed(&f.window));
     NewGame(f.board);
 
-    struct Counter : QObject
-    {
-        int deferred = 0;
-        bool eventFilter(QObject *, QEvent *event) override
-        {
-            deferred += event->type() == QEvent::UpdateLater;
-            return false;
-        }
-    } counter;
-    for (TPanel15 *tile : f.board.Tiles)
-        tile->installEventFilter(&counter);
+    TileEventCounter deferred(f.board, QEvent::UpdateLater);
     QCoreApplication::sendPostedEvents();
-    QVERIFY2(counter.deferred <= 16, qPrintable(QString::number(counter.deferred)));
+    QVERIFY2(deferred.count <= 16, qPrintable(QString::number(deferred.count)));
 }
 
 void TestNewGame::walkFromCurrentBoard()
