@@ -272,8 +272,9 @@ void TestSettingsFaults::pipeSwappedIn()
     });
     child.start(program, {QString::fromLatin1(RaceChildOption), mode, QString::number(rounds),
                           QFile::decodeName(file)});
-    // A child stuck on the pipe never ends by itself.
-    const bool finished = child.waitForFinished(30000);
+    // A child stuck on the pipe never ends by itself; both rows failing must
+    // still fit in the test's own CTest timeout.
+    const bool finished = child.waitForFinished(20000);
     stop = true;
     swapper.join();
     if (!finished) {
