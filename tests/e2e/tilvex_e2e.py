@@ -133,6 +133,11 @@ class Session:
         if self.deep_fd is not None:
             os.close(self.deep_fd)
             self.deep_fd = None
+        if self.folder and self.system_wide:
+            # Writable again, or its files could not be removed.
+            games = os.path.dirname(self.game_path)
+            if os.path.isdir(games):
+                os.chmod(games, 0o755)
         if self.folder:
             shutil.rmtree(self.folder, ignore_errors=True)
             self.folder = None
