@@ -8,7 +8,7 @@
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
-    // The file's folder comes from the application object; no window exists yet.
+    // Before any window: the settings are in force when the first one is built.
     LoadSettings();
     // No application display name: Qt would append it to every window title.
     // Every window, the taskbar button among them, shows the program icon.

@@ -25,6 +25,10 @@ SOLVED = tuple(range(1, 16)) + (0,)
 PATIENCE = 30.0
 # A case gives up by itself before CTest's timeout kills it without a clean-up.
 CASE_LIMIT = 100
+# The unprivileged player of a system-wide install, when the suite runs as root.
+NOBODY = 65534
+# Longer than any path the kernel will name for a program.
+PATH_MAX = 4096
 
 
 class Failure(Exception):
@@ -61,12 +65,23 @@ def on_signal(signum, _frame):
 
 
 class Session:
-    """A private display with the game copied alone into a fresh folder."""
+    """A private display with the game copied alone into a fresh folder.
 
-    def __init__(self, program, window_manager=False, settings=None):
+    deep: the game lies in a folder whose path is longer than PATH_MAX and
+    starts from there as ./tilvex. system_wide: the game lies in a folder its
+    player cannot write (root's, played by nobody, when run as root).
+    xdg_config: XDG_CONFIG_HOME is set; HOME is always a fresh folder.
+    """
+
+    def __init__(self, program, window_manager=False, settings=None, deep=False,
+                 system_wide=False, xdg_config=False):
         self.program = program
         self.window_manager = window_manager
         self.settings = settings
+        self.deep = deep
+        self.system_wide = system_wide
+        self.xdg_config = xdg_config
+        self.deep_fd = None
         self.processes = []
         self.folder = None
         self.display = None
@@ -82,7 +97,13 @@ class Session:
     def __enter__(self):
         try:
             self.folder = tempfile.mkdtemp(prefix="tilvex-e2e-")
-            shutil.copy2(self.program, self.game_path)
+            os.mkdir(self.home)
+            if self.deep:
+                self.make_deep_folder()
+            elif self.system_wide:
+                self.make_system_wide()
+            else:
+                shutil.copy2(self.program, self.game_path)
             if self.settings is not None:
                 with open(self.settings_path, "wb") as file:
                     file.write(self.settings)
@@ -109,6 +130,14 @@ class Session:
                     process.kill()
                     process.wait()
         self.processes.clear()
+        if self.deep_fd is not None:
+            os.close(self.deep_fd)
+            self.deep_fd = None
+        if self.folder and self.system_wide:
+            # Writable again, or its files could not be removed.
+            games = os.path.dirname(self.game_path)
+            if os.path.isdir(games):
+                os.chmod(games, 0o755)
         if self.folder:
             shutil.rmtree(self.folder, ignore_errors=True)
             self.folder = None
@@ -116,18 +145,65 @@ class Session:
 
     @property
     def game_path(self):
+        if self.system_wide:
+            return os.path.join(self.folder, "games", "tilvex")
         return os.path.join(self.folder, "tilvex")
 
     @property
+    def home(self):
+        return os.path.join(self.folder, "home")
+
+    @property
+    def config_home(self):
+        if self.xdg_config:
+            return os.path.join(self.folder, "config")
+        return os.path.join(self.home, ".config")
+
+    @property
     def settings_path(self):
+        if self.deep or self.system_wide:
+            return os.path.join(self.config_home, "tilvex", "Tilvex.ini")
         return os.path.join(self.folder, "Tilvex.ini")
 
-    def spawn(self, argv, cwd=None, log=None, pass_fds=(), stdout=None):
+    def make_deep_folder(self):
+        """Folders nested by relative steps, which no absolute path could reach."""
+        previous = os.getcwd()
+        os.chdir(self.folder)
+        try:
+            length = len(self.folder)
+            while length <= PATH_MAX:
+                name = "d" * 200
+                os.mkdir(name)
+                os.chdir(name)
+                length += 1 + len(name)
+            shutil.copy2(self.program, "tilvex")
+            self.deep_fd = os.open(".", os.O_RDONLY | os.O_DIRECTORY)
+        finally:
+            os.chdir(previous)
+
+    def make_system_wide(self):
+        """The game in a folder of its own that its player may read but not write."""
+        games = os.path.dirname(self.game_path)
+        os.mkdir(games)
+        shutil.copy2(self.program, self.game_path)
+        if os.geteuid() == 0:
+            os.chmod(self.folder, 0o755)
+            os.chmod(games, 0o755)
+            os.chown(self.home, NOBODY, NOBODY)
+        else:
+            os.chmod(games, 0o555)
+
+    def listdir(self, where):
+        """Entries of a folder; "deep" for the deep one."""
+        return sorted(os.listdir(self.deep_fd if where == "deep" else where))
+
+    def spawn(self, argv, cwd=None, log=None, pass_fds=(), stdout=None, user=None):
         out = open(os.path.join(self.folder, log), "wb") if log else stdout or subprocess.DEVNULL
+        as_user = {"user": user, "group": user, "extra_groups": []} if user is not None else {}
         process = subprocess.Popen(argv, env=self.env(), cwd=cwd or self.folder,
                                    stdin=subprocess.DEVNULL, stdout=out,
                                    stderr=subprocess.STDOUT, pass_fds=pass_fds,
-                                   preexec_fn=die_with_parent)
+                                   preexec_fn=die_with_parent, **as_user)
         if log:
             out.close()
         self.processes.append(process)
@@ -139,7 +215,9 @@ class Session:
         runtime = os.path.join(self.folder, "runtime")
         os.makedirs(runtime, mode=0o700, exist_ok=True)
         env.update({"XDG_RUNTIME_DIR": runtime, "LC_ALL": "C.UTF-8",
-                    "QT_QPA_PLATFORM": "xcb"})
+                    "QT_QPA_PLATFORM": "xcb", "HOME": self.home})
+        if self.xdg_config:
+            env["XDG_CONFIG_HOME"] = self.config_home
         if self.display:
             env["DISPLAY"] = self.display
         return env
@@ -165,7 +243,18 @@ class Session:
                  lambda: "window id" in self.x(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"]))
 
     def start_game(self):
-        self.game = self.spawn([self.game_path], cwd=self.workdir, log="tilvex.log")
+        if self.deep:
+            # Only a relative path reaches it: start it from its own folder.
+            previous = os.getcwd()
+            os.fchdir(self.deep_fd)
+            try:
+                self.game = self.spawn(["./tilvex"], cwd=".", log="tilvex.log")
+            finally:
+                os.chdir(previous)
+        else:
+            player = NOBODY if self.system_wide and os.geteuid() == 0 else None
+            self.game = self.spawn([self.game_path], cwd=self.workdir, log="tilvex.log",
+                                   user=player)
         # The game's only window at start; its caption is for the cases to judge.
         self.window = wait_for("the main window", lambda: self.find_window())
         self.focus(self.window)
@@ -577,6 +666,65 @@ def case_settings(args):
         check(written == saved, f"a rejected count changed the file to {written!r}")
 
 
+def save_steps(session, steps):
+    """Sets the step count in the settings dialog; fails on an error dialog."""
+    session.focus(session.window)
+    session.key("ctrl+o")
+    dialog = session.wait_window("Настройка")
+    session.focus(dialog)
+    session.type_text(steps)
+    session.key("Return")
+    wait_for("the settings dialog to close or an error",
+             lambda: session.find_window("Error") or not session.find_window("Настройка"))
+    check(session.find_window("Error") is None, "the save showed an error")
+
+
+def check_per_user_file(session, wanted):
+    written = read_file(session.settings_path)
+    check(written == wanted, f"{session.settings_path} holds {written!r}, wanted {wanted!r}")
+    # Folders made for the settings are the player's alone.
+    folder = os.path.dirname(session.settings_path)
+    mode = os.stat(folder).st_mode & 0o777
+    check(mode == 0o700, f"{folder} was made with mode {mode:o}")
+
+
+def case_deep_folder(args):
+    root_file = "/Tilvex.ini"
+    root_had_one = os.path.lexists(root_file)
+    with Session(args.program, deep=True, xdg_config=True) as session:
+        folder = session.folder
+        save_steps(session, "8")
+        check_per_user_file(session, settings_record(8, 0, False))
+        check(session.listdir("deep") == ["tilvex"],
+              f"the game's folder holds {session.listdir('deep')}")
+        found = []
+        for where, folders, files in os.walk(folder):
+            folders[:] = [f for f in folders if not f.startswith("ddd")]
+            found += [os.path.join(where, f) for f in files if f == "Tilvex.ini"]
+        check(found == [session.settings_path], f"settings files: {found}")
+    check(root_had_one or not os.path.lexists(root_file), f"the game wrote {root_file}")
+    check(not os.path.lexists(folder), f"{folder} was not removed")
+
+
+def case_system_wide(args):
+    with Session(args.program, system_wide=True) as session:
+        check(read_file(session.settings_path) is None, "a settings file before any save")
+        save_steps(session, "8")
+        check_per_user_file(session, settings_record(8, 0, False))
+        games = os.path.dirname(session.game_path)
+        check(session.listdir(games) == ["tilvex"], f"the game's folder holds "
+              f"{session.listdir(games)}")
+        session.focus(session.window)
+        session.key("Escape")
+        check(session.wait_exit() == 0, "the game did not end cleanly")
+
+        # The next start plays with the saved count: the walk stops after 8 steps.
+        session.start_game()
+        session.key("ctrl+n")
+        wanted = walked(SOLVED, FIRST_WALK[:8])
+        session.wait_board(f"the board {show(wanted)}", lambda b: b == wanted)
+
+
 CASES = {
     "window": case_window,
     "window_managed": case_window_managed,
@@ -585,6 +733,8 @@ CASES = {
     "progress": case_progress,
     "settings": case_settings,
     "escape_exits": case_escape_exits,
+    "deep_folder": case_deep_folder,
+    "system_wide": case_system_wide,
 }
 
 

@@ -1,18 +1,29 @@
 // The settings file under faults: odd things in its place at start-up, a
-// missing folder, and the file replaced between start-up and save.
+// missing folder, the file replaced between start-up and save, and a pipe
+// swapped in while it is read or updated.
 #include "messagerecorder.h"
 #include "settings/globals.h"
 #include "settings/settingsstore.h"
 #include "settingsfiles.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <atomic>
+#include <csignal>
+#include <cstdio>
+#include <fcntl.h>
+#include <grp.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -48,6 +59,26 @@ bool MakeNullDevice(const QString &path)
     return mknod(QFile::encodeName(path).constData(), S_IFCHR | 0666, makedev(1, 3)) == 0;
 }
 
+// The test program run again as a child: loads from, or saves to, the given
+// file a number of times, quietly.
+constexpr char RaceChildOption[] = "--race-child";
+
+int RunRaceChild(const QString &mode, int rounds, const QString &fileName)
+{
+    for (int round = 0; round < rounds; ++round) {
+        if (mode == "load") {
+            LoadSettings(fileName);
+        } else {
+            Globals::SettingsFileName = fileName;
+            Globals::IterationCount = 262144;
+            Globals::GenerateFromCurrent = 0;
+            Globals::ShowShuffling = false;
+            SaveSettings(false);
+        }
+    }
+    return 0;
+}
+
 } // namespace
 
 class TestSettingsFaults : public QObject
@@ -60,6 +91,8 @@ private slots:
     void saveIntoMissingFolder();
     void fileReplacedBeforeSave_data();
     void fileReplacedBeforeSave();
+    void pipeSwappedIn_data();
+    void pipeSwappedIn();
 };
 
 void TestSettingsFaults::loadFromOddPlaces_data()
@@ -177,5 +210,96 @@ void TestSettingsFaults::fileReplacedBeforeSave()
     QCOMPARE(Globals::IterationCount, 262144);
 }
 
-QTEST_GUILESS_MAIN(TestSettingsFaults)
+void TestSettingsFaults::pipeSwappedIn_data()
+{
+    QTest::addColumn<QString>("mode");
+    QTest::addColumn<int>("rounds"); // enough to hit the short gap between look and open
+    QTest::newRow("loading") << "load" << 50000;
+    // A folder the saver may not write makes the save update the file in place.
+    QTest::newRow("updating in place") << "save" << 10000;
+}
+
+void TestSettingsFaults::pipeSwappedIn()
+{
+    QFETCH(QString, mode);
+    QFETCH(int, rounds);
+    const bool inPlace = mode == "save";
+    if (inPlace && geteuid() != 0)
+        QSKIP("needs root: the saver must be a user the folder refuses while the file and the "
+              "pipe change places in it");
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QByteArray file = QFile::encodeName(dir.filePath(QStringLiteral("Tilvex.ini")));
+    const QByteArray pipe = QFile::encodeName(dir.filePath(QStringLiteral("pipe")));
+    QVERIFY(WriteAll(QFile::decodeName(file), Loaded));
+    QCOMPARE(mkfifo(pipe.constData(), 0666), 0);
+    QString program = QCoreApplication::applicationFilePath();
+    if (inPlace) {
+        const auto everyone = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                              QFile::ReadOther | QFile::ExeOther;
+        QVERIFY(QFile::setPermissions(dir.path(), everyone));
+        QVERIFY(QFile::setPermissions(QFile::decodeName(file), everyone | QFile::WriteOther));
+        QCOMPARE(chmod(pipe.constData(), 0666), 0);
+        // The test program again, where the unprivileged user can run it.
+        program = dir.filePath(QStringLiteral("child"));
+        QVERIFY(QFile::copy(QCoreApplication::applicationFilePath(), program));
+        QVERIFY(QFile::setPermissions(program, everyone));
+    }
+
+    QProcess child;
+    child.setChildProcessModifier([inPlace] {
+        if (!inPlace)
+            return;
+        // Every update is refused, so no round waits for the disk: the race
+        // is in reaching the file.
+        const rlimit noGrowth{0, 0};
+        setrlimit(RLIMIT_FSIZE, &noGrowth);
+        signal(SIGXFSZ, SIG_IGN);
+        constexpr gid_t NoGroup = 65534;
+        constexpr uid_t Nobody = 65534;
+        if (setgroups(0, nullptr) != 0 || setresgid(NoGroup, NoGroup, NoGroup) != 0 ||
+            setresuid(Nobody, Nobody, Nobody) != 0)
+            _exit(3);
+    });
+    std::atomic<bool> stop = false;
+    std::atomic<int> swaps = 0;
+    std::thread swapper([&] {
+        while (!stop) {
+            if (renameat2(AT_FDCWD, file.constData(), AT_FDCWD, pipe.constData(),
+                          RENAME_EXCHANGE) == 0)
+                ++swaps;
+        }
+    });
+    child.start(program, {QString::fromLatin1(RaceChildOption), mode, QString::number(rounds),
+                          QFile::decodeName(file)});
+    // A child stuck on the pipe never ends by itself; both rows failing must
+    // still fit in the test's own CTest timeout.
+    const bool finished = child.waitForFinished(20000);
+    stop = true;
+    swapper.join();
+    if (!finished) {
+        child.kill();
+        child.waitForFinished();
+        QFAIL("the child hung on the pipe");
+    }
+    QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(child.exitCode(), 0);
+    QVERIFY(swaps > 0);
+
+    // Whichever name the file ended under, it is whole.
+    struct stat status;
+    const QByteArray regular =
+        stat(file.constData(), &status) == 0 && S_ISREG(status.st_mode) ? file : pipe;
+    QCOMPARE(ReadAll(QFile::decodeName(regular)), Loaded);
+}
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    if (argc == 5 && qstrcmp(argv[1], RaceChildOption) == 0)
+        return RunRaceChild(QString::fromLocal8Bit(argv[2]), QByteArray(argv[3]).toInt(),
+                            QString::fromLocal8Bit(argv[4]));
+    TestSettingsFaults test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_settingsfaults.moc"

@@ -33,26 +33,50 @@ void SetGlobals(std::int32_t iterationCount, std::int32_t generateFromCurrent, b
 }
 
 // The test program run again as a child: saves 262144, 0, false to the given
-// file under a file-size limit and prints what the error dialog said. Exit
-// code 0: SaveSettings returned false.
+// file and prints, for each error dialog, its text and the file's bytes in hex
+// at that moment, as "text|hex". Exit code 0: SaveSettings returned false.
 constexpr char SaveChildOption[] = "--save-child";
-
-void StartSaveChild(QProcess &child, const QString &fileName)
-{
-    child.start(QCoreApplication::applicationFilePath(),
-                {QString::fromLatin1(SaveChildOption), fileName});
-}
 
 int RunSaveChild(const QString &fileName)
 {
     SetGlobals(262144, 0, false);
     Globals::SettingsFileName = fileName;
-    MessageRecorder messages;
+    QStringList dialogs;
+    const MessageDialogHook previous = SetMessageDialogHook([&](const QString &text, MessageKind) {
+        dialogs << text + QLatin1Char('|') + QString::fromLatin1(ReadAll(fileName).toHex());
+        return MessageResult::Ok;
+    });
     const bool saved = SaveSettings(true);
+    SetMessageDialogHook(previous);
     QFile out;
     if (out.open(stdout, QIODevice::WriteOnly))
-        out.write(messages.texts.join(QLatin1Char('\n')).toUtf8());
+        out.write(dialogs.join(QLatin1Char('\n')).toUtf8());
     return saved ? 1 : 0;
+}
+
+constexpr uid_t Nobody = 65534;
+constexpr gid_t NoGroup = 65534;
+
+// A faulty save run in a child: under a file-size limit (bytes, -1: none)
+// and, with unprivileged, as a user that no folder's permissions let through
+// when the test runs as root. program must be one that user may run.
+void RunSave(QProcess &child, const QString &program, const QString &fileName, int fileSizeLimit,
+             bool unprivileged)
+{
+    const bool dropRoot = unprivileged && geteuid() == 0;
+    child.setChildProcessModifier([fileSizeLimit, dropRoot] {
+        if (fileSizeLimit >= 0) {
+            const rlimit limit{rlim_t(fileSizeLimit), rlim_t(fileSizeLimit)};
+            setrlimit(RLIMIT_FSIZE, &limit);
+            signal(SIGXFSZ, SIG_IGN);
+        }
+        if (dropRoot && (setgroups(0, nullptr) != 0 || setresgid(NoGroup, NoGroup, NoGroup) != 0 ||
+                         setresuid(Nobody, Nobody, Nobody) != 0))
+            _exit(3);
+    });
+    child.start(program, {QString::fromLatin1(SaveChildOption), fileName});
+    QVERIFY2(child.waitForFinished(), qPrintable(child.errorString()));
+    QCOMPARE(child.exitStatus(), QProcess::NormalExit);
 }
 
 } // namespace
@@ -63,7 +87,6 @@ class TestSettingsStore : public QObject
 
 private slots:
     void initTestCase();
-    void fileBesideTheExecutable();
     void init();
     void load_data();
     void load();
@@ -71,34 +94,34 @@ private slots:
     void saveReplacesALongerFile();
     void failedSaveKeepsTheOldFile_data();
     void failedSaveKeepsTheOldFile();
-    void folderThatTakesNoNewFile();
+    void inPlaceUpdate_data();
+    void inPlaceUpdate();
     void checkIterations_data();
     void checkIterations();
 
 private:
+    QTemporaryDir m_childDir;
+    QString m_childProgram;
     std::unique_ptr<QTemporaryDir> m_dir;
     QString m_fileName; // "Tilvex.ini" in m_dir, absent at first
 };
 
 void TestSettingsStore::initTestCase()
 {
+    // The test program again, where the unprivileged user can run it.
+    QVERIFY(m_childDir.isValid());
+    m_childProgram = m_childDir.filePath(QStringLiteral("child"));
+    QVERIFY(QFile::copy(QCoreApplication::applicationFilePath(), m_childProgram));
+    const auto everyone =
+        QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther;
+    QVERIFY(QFile::setPermissions(m_childDir.path(), everyone));
+    QVERIFY(QFile::setPermissions(m_childProgram, everyone));
+
     // The values before loading: nothing here has loaded or set one yet.
     QCOMPARE(Globals::IterationCount, 7);
     QCOMPARE(Globals::GenerateFromCurrent, 0);
     QCOMPARE(Globals::ShowShuffling, false);
     QVERIFY(Globals::SettingsFileName.isEmpty());
-}
-
-void TestSettingsStore::fileBesideTheExecutable()
-{
-    // Neither the working folder nor the command line may move the file.
-    QTemporaryDir elsewhere;
-    QVERIFY(elsewhere.isValid());
-    const QString previous = QDir::currentPath();
-    QVERIFY(QDir::setCurrent(elsewhere.path()));
-    const QString fileName = DefaultSettingsFileName();
-    QDir::setCurrent(previous);
-    QCOMPARE(fileName, QStringLiteral(TEST_EXECUTABLE_DIR "/Tilvex.ini"));
 }
 
 void TestSettingsStore::init()
@@ -228,56 +251,68 @@ void TestSettingsStore::failedSaveKeepsTheOldFile()
 
     // Root writes through any permission bits, so the faults are real ones:
     // a folder where the file goes, and a file-size limit below nine bytes.
+    const QString atDialog =
+        SaveError(fileName) + QLatin1Char('|') + QString::fromLatin1(ReadAll(fileName).toHex());
     QProcess child;
-    if (fileSizeLimit >= 0) {
-        child.setChildProcessModifier([fileSizeLimit] {
-            const rlimit limit{rlim_t(fileSizeLimit), rlim_t(fileSizeLimit)};
-            setrlimit(RLIMIT_FSIZE, &limit);
-            signal(SIGXFSZ, SIG_IGN);
-        });
-    }
-    StartSaveChild(child, fileName);
-    QVERIFY(child.waitForFinished());
-    QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+    RunSave(child, QCoreApplication::applicationFilePath(), fileName, fileSizeLimit, false);
+    if (QTest::currentTestFailed())
+        return;
     QCOMPARE(child.exitCode(), 0); // SaveSettings returned false
-    QCOMPARE(QString::fromUtf8(child.readAllStandardOutput()), SaveError(fileName));
+    QCOMPARE(QString::fromUtf8(child.readAllStandardOutput()), atDialog);
 
     QCOMPARE(ReadAll(kept), old);
     QCOMPARE(QDir(m_dir->path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), entries);
 }
 
-void TestSettingsStore::folderThatTakesNoNewFile()
+void TestSettingsStore::inPlaceUpdate_data()
 {
-    if (geteuid() != 0)
-        QSKIP("needs root to save as another user");
-    // For an unprivileged user the folder takes no new file, but the old file
-    // is writable: the save writes it in place.
-    QVERIFY(WriteAll(m_fileName, QByteArray::fromHex("640000000100000001")));
-    QVERIFY(QFile::setPermissions(m_dir->path(), QFile::ReadOwner | QFile::WriteOwner |
-                                                     QFile::ExeOwner | QFile::ReadOther |
-                                                     QFile::ExeOther));
+    QTest::addColumn<QByteArray>("old");
+    QTest::addColumn<int>("fileSizeLimit"); // bytes; -1: none
+    QTest::addColumn<bool>("saved");
+    const QByteArray loaded = QByteArray::fromHex("640000000100000001");
+    QTest::newRow("all nine bytes") << loaded << -1 << true;
+    QTest::newRow("longer old file") << QByteArray(64, '\xff') << -1 << true;
+    QTest::newRow("write error") << loaded << 0 << false;
+    QTest::newRow("write cut at 4") << loaded << 4 << false;
+    QTest::newRow("write cut at 8") << loaded << 8 << false;
+    QTest::newRow("shorter old file, cut at 6") << QByteArray::fromHex("e8030000") << 6 << false;
+}
+
+void TestSettingsStore::inPlaceUpdate()
+{
+    QFETCH(QByteArray, old);
+    QFETCH(int, fileSizeLimit);
+    QFETCH(bool, saved);
+    // The folder takes no new file from the saver, but the file is writable:
+    // the save must update the file itself.
+    QVERIFY(WriteAll(m_fileName, old));
+    const bool root = geteuid() == 0;
     QVERIFY(QFile::setPermissions(m_fileName, QFile::ReadOwner | QFile::WriteOwner |
                                                   QFile::ReadOther | QFile::WriteOther));
+    QVERIFY(QFile::setPermissions(
+        m_dir->path(), QFile::ReadOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther |
+                           (root ? QFile::WriteOwner : QFile::Permissions())));
     struct stat before;
     QCOMPARE(stat(QFile::encodeName(m_fileName).constData(), &before), 0);
 
     QProcess child;
-    child.setChildProcessModifier([] {
-        constexpr gid_t NoGroup = 65534;
-        constexpr uid_t Nobody = 65534;
-        if (setgroups(0, nullptr) != 0 || setgid(NoGroup) != 0 || setuid(Nobody) != 0)
-            _exit(3);
-    });
-    StartSaveChild(child, m_fileName);
-    QVERIFY(child.waitForFinished());
-    QCOMPARE(child.exitStatus(), QProcess::NormalExit);
-    QCOMPARE(child.exitCode(), 1); // SaveSettings returned true
-    QCOMPARE(child.readAllStandardOutput(), QByteArray());
-
-    QCOMPARE(ReadAll(m_fileName), QByteArray::fromHex("000004000000000000"));
+    RunSave(child, m_childProgram, m_fileName, fileSizeLimit, true);
+    QVERIFY(QFile::setPermissions(m_dir->path(),
+                                  QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(child.exitCode(), saved ? 1 : 0);
+    const QByteArray wanted = saved ? QByteArray::fromHex("000004000000000000") : old;
+    // Shown while the old bytes are whole, and nothing lands after it.
+    QCOMPARE(QString::fromUtf8(child.readAllStandardOutput()),
+             saved ? QString()
+                   : SaveError(m_fileName) + QLatin1Char('|') + QString::fromLatin1(old.toHex()));
+    QCOMPARE(ReadAll(m_fileName), wanted);
     struct stat after;
     QCOMPARE(stat(QFile::encodeName(m_fileName).constData(), &after), 0);
     QCOMPARE(after.st_ino, before.st_ino); // the same file, not a replacement
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+             QStringList{QStringLiteral("Tilvex.ini")});
 }
 
 void TestSettingsStore::checkIterations_data()
