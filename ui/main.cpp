@@ -4,7 +4,6 @@
 #include "ui/tform1.h"
 
 #include <QApplication>
-#include <QIcon>
 
 int main(int argc, char *argv[])
 {
@@ -13,7 +12,9 @@ int main(int argc, char *argv[])
     LoadSettings();
     // No application display name: Qt would append it to every window title.
     // Every window, the taskbar button among them, shows the program icon.
-    app.setWindowIcon(QIcon(ProgramIconPath()));
+    app.setWindowIcon(ProgramIcon());
+    // Ties the windows to the installed desktop entry, whose icon Wayland docks show.
+    QGuiApplication::setDesktopFileName(QStringLiteral(TILVEX_APP_ID));
     TForm1 form;
     form.show();
     return app.exec();

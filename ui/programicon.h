@@ -1,9 +1,7 @@
-// The program icon, compiled into the program from ui/resources.
+// The program icon, compiled into the program from ui/resources at every size the desktop asks for.
 #pragma once
 
-#include <QString>
+#include <QIcon>
 
-inline QString ProgramIconPath()
-{
-    return QStringLiteral(":/tilvex/tilvex.png");
-}
+// One picture per size, so nothing is blown up or shrunk on a scaled screen.
+QIcon ProgramIcon();

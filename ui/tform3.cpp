@@ -50,7 +50,8 @@ TForm3::TForm3(QWidget *parent) : QDialog(parent)
     Image1->setObjectName(QStringLiteral("Image1"));
     Image1->setGeometry(12, 16, 35, 35);
     Image1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    Image1->setPixmap(QPixmap(ProgramIconPath()));
+    // 32 x 32 at its place; a scaled screen gets the larger render made for it.
+    Image1->setPixmap(ProgramIcon().pixmap(QSize(32, 32), devicePixelRatioF()));
 
     Label1 = addLabel(this, "Label1", QStringLiteral("Игра"), QRect(68, 20, 41, 20), 16);
     Label2 = addLabel(this, "Label2", QStringLiteral("ТИЛВЕКС"), QRect(70, 50, 114, 24), 19);

@@ -454,6 +454,9 @@ def settings_record(iterations, from_current, show_shuffling):
 # --- the cases -------------------------------------------------------------
 
 
+X11_ICON_SIZES = [16, 24, 32, 48, 64, 128]
+
+
 def check_window(session):
     window = session.window
     check(session.title(window) == TITLE, f'caption "{session.title(window)}"')
@@ -464,6 +467,12 @@ def check_window(session):
     check(all(abs(d) <= 2 for d in off_centre),
           f"the window sits at {left},{top}, not centred on the {SCREEN} screen")
     check(session.board() == SOLVED, f"start board {show(session.board())}")
+    # Panels and task switchers get a picture drawn for each size, none scaled;
+    # Qt hands X11 those up to 128 pixels.
+    icons = re.findall(r"Icon \((\d+) x (\d+)\)",
+                       session.x(["xprop", "-id", window, "_NET_WM_ICON"]))
+    check(sorted(int(w) for w, h in icons if w == h) == X11_ICON_SIZES,
+          f"window icon sizes {icons}")
 
     session.x(["xdotool", "windowsize", window, "400", "350"])
     wait_for(f"the outer size to return to {OUTER_SIZE}",

@@ -1,9 +1,10 @@
-// Installing into a prefix: the program, its desktop entry and its icon.
+// Installing into a prefix: the program, its menu entry, icons, metadata and manual pages.
 #include <QFileInfo>
 #include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QXmlStreamReader>
 
 namespace {
 
@@ -31,6 +32,21 @@ QString entryValue(const QStringList &lines, const QString &key)
             return line.mid(key.size() + 1);
     }
     return {};
+}
+
+// The text of every element named `name` in an XML file, in order.
+QStringList elementTexts(const QString &path, const QString &name)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QStringList texts;
+    QXmlStreamReader xml(&file);
+    while (!xml.atEnd()) {
+        if (xml.readNext() == QXmlStreamReader::StartElement && xml.name() == name)
+            texts << xml.readElementText(QXmlStreamReader::IncludeChildElements);
+    }
+    return texts;
 }
 
 } // namespace
@@ -76,10 +92,31 @@ void TestInstall::install()
     QVERIFY(program.isFile());
     QVERIFY(program.isExecutable());
 
-    const QImage icon(prefix + QStringLiteral("/share/icons/hicolor/32x32/apps/tilvex.png"));
-    QCOMPARE(icon.size(), QSize(32, 32));
+    for (const int size : {16, 24, 32, 48, 64, 128, 256}) {
+        const QImage icon(prefix +
+                          QStringLiteral("/share/icons/hicolor/%1x%1/apps/tilvex.png").arg(size));
+        QCOMPARE(icon.size(), QSize(size, size));
+    }
+    QFile svg(prefix + QStringLiteral("/share/icons/hicolor/scalable/apps/tilvex.svg"));
+    QVERIFY(svg.open(QIODevice::ReadOnly));
+    QVERIFY(svg.readAll().contains("<svg "));
 
-    const QString entryPath = prefix + QStringLiteral("/share/applications/tilvex.desktop");
+    for (const char *page : {"/share/man/man6/tilvex.6", "/share/man/ru/man6/tilvex.6"})
+        QVERIFY2(QFileInfo(prefix + QLatin1String(page)).isFile(), page);
+
+    // One id names the entry and the metadata, and the metadata launches the entry.
+    const QString id = QStringLiteral("ru.tilvex.tilvex");
+    const QString metainfo = prefix + QStringLiteral("/share/metainfo/%1.metainfo.xml").arg(id);
+    const Run accepted = run(QStringLiteral("appstreamcli"),
+                             {QStringLiteral("validate"), QStringLiteral("--no-net"), metainfo});
+    QVERIFY2(accepted.exitCode == 0, qPrintable(accepted.output));
+    QCOMPARE(elementTexts(metainfo, QStringLiteral("id")), QStringList{id});
+    QCOMPARE(elementTexts(metainfo, QStringLiteral("launchable")),
+             QStringList{id + QStringLiteral(".desktop")});
+    QCOMPARE(elementTexts(metainfo, QStringLiteral("name")),
+             (QStringList{QStringLiteral("Tilvex"), QStringLiteral("Тилвекс")}));
+
+    const QString entryPath = prefix + QStringLiteral("/share/applications/%1.desktop").arg(id);
     const Run validated = run(QStringLiteral("desktop-file-validate"), {entryPath});
     QVERIFY2(validated.exitCode == 0, qPrintable(validated.output));
     QVERIFY2(validated.output.trimmed().isEmpty(), qPrintable(validated.output));
@@ -88,7 +125,10 @@ void TestInstall::install()
     QVERIFY(file.open(QIODevice::ReadOnly));
     const QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'));
     QCOMPARE(lines.first(), QStringLiteral("[Desktop Entry]"));
-    QCOMPARE(entryValue(lines, QStringLiteral("Name")), QStringLiteral("Тилвекс"));
+    QCOMPARE(entryValue(lines, QStringLiteral("Name")), QStringLiteral("Tilvex"));
+    QCOMPARE(entryValue(lines, QStringLiteral("Name[ru]")), QStringLiteral("Тилвекс"));
+    QVERIFY(!entryValue(lines, QStringLiteral("Comment")).isEmpty());
+    QVERIFY(!entryValue(lines, QStringLiteral("Comment[ru]")).isEmpty());
     QCOMPARE(entryValue(lines, QStringLiteral("Icon")), QStringLiteral("tilvex"));
     QVERIFY(entryValue(lines, QStringLiteral("Categories"))
                 .split(QLatin1Char(';'))

@@ -1,4 +1,5 @@
-// The about box: opened from the menu, its parts, every way to close it, and the icon it shows.
+// The about box: opened from the menu, its parts, every way to close it; the program icon at its
+// sizes.
 #include "tests/ui/formstate.h"
 #include "ui/programicon.h"
 #include "ui/tform1.h"
@@ -55,6 +56,30 @@ AboutRun runAbout(TForm1 &form, const std::function<void(TForm3 &)> &act)
 
 enum class Closing { Escape, EnterOnButton, SpaceOnButton, ClickOnButton, TitleBar };
 
+QImage argb(const QString &path)
+{
+    return QImage(path).convertToFormat(QImage::Format_ARGB32);
+}
+
+// Pixels alone, in the form a pixmap keeps them, whatever screen scale they were drawn for.
+QImage pixels(QImage image)
+{
+    image.setDevicePixelRatio(1);
+    return image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+}
+
+QString rendered(int size)
+{
+    return QStringLiteral(TILVEX_RESOURCES_DIR "/icons/tilvex-%1.png").arg(size);
+}
+
+// The screen scale this run was started with (QT_SCALE_FACTOR), 1 without one.
+qreal startedScale()
+{
+    const QByteArray factor = qgetenv("QT_SCALE_FACTOR");
+    return factor.isEmpty() ? 1.0 : factor.toDouble();
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(Closing)
@@ -71,8 +96,11 @@ private slots:
     void labels();
     void closing_data();
     void closing();
-    void icon_data();
-    void icon();
+    void windowsIcon_data();
+    void windowsIcon();
+    void desktopIcons_data();
+    void desktopIcons();
+    void programIcon();
 };
 
 void TestTForm3::init()
@@ -119,12 +147,15 @@ void TestTForm3::box()
     QCOMPARE(box.font().pixelSize(), 11);
     QVERIFY(box.layout() == nullptr);
 
-    // The icon as drawn, at the top-left of its box, not scaled to fill it.
+    // The icon at the top-left of its box, not scaled to fill it: 32 x 32 on
+    // the screen, from the render with as many pixels as the screen has there.
+    QCOMPARE(box.devicePixelRatioF(), startedScale());
     QCOMPARE(box.Image1->geometry(), QRect(12, 16, 35, 35));
     QCOMPARE(box.Image1->alignment(), Qt::AlignLeft | Qt::AlignTop);
     QVERIFY(!box.Image1->hasScaledContents());
-    QCOMPARE(box.Image1->pixmap().toImage(),
-             QImage(ProgramIconPath()).convertToFormat(box.Image1->pixmap().toImage().format()));
+    const QPixmap shown = box.Image1->pixmap();
+    QCOMPARE(shown.deviceIndependentSize(), QSizeF(32, 32));
+    QCOMPARE(pixels(shown.toImage()), pixels(QImage(rendered(qRound(32 * startedScale())))));
 
     QCOMPARE(box.Panel1->geometry(), QRect(67, 112, 232, 2));
     QCOMPARE(box.Panel1->frameShape(), QFrame::HLine);
@@ -237,19 +268,20 @@ void TestTForm3::closing()
     QCOMPARE(form.windowTitle(), QStringLiteral("Тилвекс"));
 }
 
-void TestTForm3::icon_data()
+void TestTForm3::windowsIcon_data()
 {
     QTest::addColumn<QString>("path");
-    QTest::newRow("PNG built into the program") << ProgramIconPath();
     QTest::newRow("ICO for the Windows executable")
         << QStringLiteral(TILVEX_RESOURCES_DIR "/tilvex.ico");
+    QTest::newRow("PNG of the same picture") << QStringLiteral(TILVEX_RESOURCES_DIR "/tilvex.png");
 }
 
-void TestTForm3::icon()
+// The executable's own icon: 32 x 32 in sixteen colours.
+void TestTForm3::windowsIcon()
 {
     QFETCH(QString, path);
 
-    const QImage icon = QImage(path).convertToFormat(QImage::Format_ARGB32);
+    const QImage icon = argb(path);
     QCOMPARE(icon.size(), QSize(32, 32));
     for (const QPoint corner : {QPoint(0, 0), QPoint(31, 0), QPoint(0, 31), QPoint(31, 31)})
         QCOMPARE(qAlpha(icon.pixel(corner)), 0);
@@ -273,7 +305,51 @@ void TestTForm3::icon()
     QVERIFY(colours.size() <= 16);
 
     // Both files show one picture.
-    QCOMPARE(icon, QImage(ProgramIconPath()).convertToFormat(QImage::Format_ARGB32));
+    QCOMPARE(icon, argb(QStringLiteral(TILVEX_RESOURCES_DIR "/tilvex.png")));
+}
+
+void TestTForm3::desktopIcons_data()
+{
+    QTest::addColumn<int>("size");
+    for (const int size : {16, 24, 32, 48, 64, 128, 256})
+        QTest::addRow("%dx%d", size, size) << size;
+}
+
+// The renders of the scalable icon. Points are given on a 256-pixel grid:
+// the rim takes the disc's outer 15 pixels, the figure 1's stem spans 63 to 94
+// across and 92 to 180 down, and the figures start 69 below the top.
+void TestTForm3::desktopIcons()
+{
+    QFETCH(int, size);
+
+    const QImage icon = argb(rendered(size));
+    QCOMPARE(icon.size(), QSize(size, size));
+    const auto at = [&](int x, int y) { return icon.pixel(x * size / 256, y * size / 256); };
+
+    for (const QPoint corner : {QPoint(0, 0), QPoint(255, 0), QPoint(0, 255), QPoint(255, 255)})
+        QCOMPARE(qAlpha(at(corner.x(), corner.y())), 0);
+    const auto dark = [](QRgb pixel) { return qAlpha(pixel) > 192 && qGray(pixel) < 64; };
+    QVERIFY2(dark(at(128, 4)), "the rim at the top");
+    QVERIFY2(dark(at(4, 128)), "the rim at the left");
+    QVERIFY2(dark(at(78, 136)), "the stem of the 1");
+    const QRgb disc = at(128, 32);
+    QVERIFY2(qAlpha(disc) == 255 && qRed(disc) > 224 && qGreen(disc) > 224 && qBlue(disc) < 32,
+             "yellow between the rim and the figures");
+}
+
+// What every window and the taskbar button show: one render per size.
+void TestTForm3::programIcon()
+{
+    const QIcon icon = ProgramIcon();
+    const QList<int> sizes = {16, 24, 32, 48, 64, 128, 256};
+    QList<QSize> expected;
+    for (const int size : sizes)
+        expected << QSize(size, size);
+    QCOMPARE(icon.availableSizes(), expected);
+    for (const int size : sizes) {
+        QCOMPARE(pixels(icon.pixmap(QSize(size, size), 1.0).toImage()),
+                 pixels(QImage(rendered(size))));
+    }
 }
 
 QTEST_MAIN(TestTForm3)

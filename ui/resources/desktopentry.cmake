@@ -1,8 +1,8 @@
 # Writes the desktop entry at install time, once the prefix is known.
-# Needs TILVEX_DESKTOP_TEMPLATE, TILVEX_DESKTOP_DIR and TILVEX_PROGRAM (the
+# Needs TILVEX_DESKTOP_TEMPLATE, TILVEX_DESKTOP_FILE and TILVEX_PROGRAM (the
 # last two relative to the prefix, or absolute).
 
-foreach(var TILVEX_DESKTOP_DIR TILVEX_PROGRAM)
+foreach(var TILVEX_DESKTOP_FILE TILVEX_PROGRAM)
     if(NOT IS_ABSOLUTE "${${var}}")
         set(${var} "${CMAKE_INSTALL_PREFIX}/${${var}}")
     endif()
@@ -18,7 +18,7 @@ string(REPLACE "$" "\\\\$" exec "${exec}")
 string(REPLACE "%" "%%" exec "${exec}")
 set(TILVEX_EXEC "\"${exec}\"")
 
-set(entry "$ENV{DESTDIR}${TILVEX_DESKTOP_DIR}/tilvex.desktop")
+set(entry "$ENV{DESTDIR}${TILVEX_DESKTOP_FILE}")
 message(STATUS "Installing: ${entry}")
 configure_file("${TILVEX_DESKTOP_TEMPLATE}" "${entry}" @ONLY)
 list(APPEND CMAKE_INSTALL_MANIFEST_FILES "${entry}")

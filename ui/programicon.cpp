@@ -1,0 +1,10 @@
+// The program icon, compiled into the program from ui/resources at every size the desktop asks for.
+#include "ui/programicon.h"
+
+QIcon ProgramIcon()
+{
+    QIcon icon;
+    for (const int size : {16, 24, 32, 48, 64, 128, 256})
+        icon.addFile(QStringLiteral(":/tilvex/icons/tilvex-%1.png").arg(size), QSize(size, size));
+    return icon;
+}
