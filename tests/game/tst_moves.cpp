@@ -4,6 +4,7 @@
 #include "game/progress.h"
 #include "platform/messagedialog.h"
 #include "settings/globals.h"
+#include "tests/common/messagerecorder.h"
 
 #include <QAccessible>
 #include <QTest>
@@ -21,29 +22,6 @@ void clickCell(BoardFixture &f, int cell)
     QTest::mouseClick(f.window.windowHandle(), Qt::LeftButton, {},
                       tile->mapTo(&f.window, tile->rect().center()));
 }
-
-// Answers every message dialog while it lives, and keeps what was asked.
-class Prompter
-{
-public:
-    explicit Prompter(MessageResult answer, std::function<void()> onAsk = {})
-        : m_previous(
-              SetMessageDialogHook([this, answer, onAsk](const QString &text, MessageKind kind) {
-                  texts << text;
-                  kinds << kind;
-                  if (onAsk)
-                      onAsk();
-                  return answer;
-              }))
-    {}
-    ~Prompter() { SetMessageDialogHook(std::move(m_previous)); }
-
-    QStringList texts;
-    QList<MessageKind> kinds;
-
-private:
-    MessageDialogHook m_previous;
-};
 
 const QString victoryQuestion = QStringLiteral("Победа !\rПеремешаем ?");
 
@@ -126,7 +104,7 @@ void TestMoves::clicks()
     f.arrange(start);
     const bool startSolved = start == solved;
     f.command.setEnabled(!startSolved);
-    Prompter prompter(MessageResult::Cancel);
+    MessageRecorder prompter(MessageResult::Cancel);
     // The panel's own click comes first and always; the empty cell gets none.
     QList<Cells> boardsAtClick;
     QObject::connect(f.board.Tiles[cell], &Panel::clicked, [&] { boardsAtClick << f.cells(); });
@@ -164,7 +142,7 @@ void TestMoves::moveBackPromptsAndCancelGoesOn()
     BoardFixture f;
     QVERIFY(QTest::qWaitForWindowExposed(&f.window));
     const std::uint32_t seed = f.board.Random.seed();
-    Prompter prompter(MessageResult::Cancel);
+    MessageRecorder prompter(MessageResult::Cancel);
 
     clickCell(f, cell);
     QVERIFY(f.command.isEnabled());
@@ -213,7 +191,7 @@ void TestMoves::okStartsNewGame()
     f.board.Random = GameRandom(20261216);
     f.record();
     // Everything from the prompt on belongs to the new game.
-    Prompter prompter(MessageResult::Ok, [&f] { f.recorder.log.clear(); });
+    MessageRecorder prompter(MessageResult::Ok, [&f] { f.recorder.log.clear(); });
 
     clickCell(f, 14);
     GameRandom random = f.board.Random;
@@ -241,7 +219,7 @@ void TestMoves::accessiblePress()
 {
     BoardFixture f;
     QVERIFY(QTest::qWaitForWindowExposed(&f.window));
-    Prompter prompter(MessageResult::Cancel);
+    MessageRecorder prompter(MessageResult::Cancel);
 
     QAccessibleInterface *tile = QAccessible::queryAccessibleInterface(f.board.Tiles[14]);
     QVERIFY(tile);

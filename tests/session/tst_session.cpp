@@ -6,6 +6,7 @@
 #include "settings/globals.h"
 #include "settings/settingsstore.h"
 #include "settings/tform2.h"
+#include "tests/common/messagerecorder.h"
 #include "ui/tform1.h"
 
 #include <QApplication>
@@ -48,8 +49,7 @@ private slots:
 void TestSession::session()
 {
     // A move that happens to solve the board asks whether to play again.
-    const MessageDialogHook previous =
-        SetMessageDialogHook([](const QString &, MessageKind) { return MessageResult::Cancel; });
+    const MessageRecorder messages(MessageResult::Cancel);
 
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
@@ -90,7 +90,6 @@ void TestSession::session()
     QCOMPARE(Globals::IterationCount, 262144);
 
     QVERIFY(form.close());
-    SetMessageDialogHook(previous);
 }
 
 QTEST_MAIN(TestSession)

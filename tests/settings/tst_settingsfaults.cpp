@@ -1,9 +1,9 @@
 // The settings file under faults: odd things in its place at start-up, a
 // missing folder, and the file replaced between start-up and save.
-#include "messagerecorder.h"
 #include "settings/globals.h"
 #include "settings/settingsstore.h"
 #include "settingsfiles.h"
+#include "tests/common/messagerecorder.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,9 +1,9 @@
 // The settings dialog: its layout, what it shows, what it accepts and refuses, and its key filter.
 #include "game/progress.h"
-#include "messagerecorder.h"
 #include "settings/globals.h"
 #include "settings/tform2.h"
 #include "settingsfiles.h"
+#include "tests/common/messagerecorder.h"
 #include "ui/tform1.h"
 
 #include <QApplication>
