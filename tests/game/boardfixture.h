@@ -112,7 +112,7 @@ struct BoardFixture
 
     QWidget window;
     QAction command{QStringLiteral("&Выигрышная позиция")};
-    Board board;
+    Board board{&window};
     Recorder recorder;
 };
 
