@@ -18,12 +18,6 @@
 #include <memory>
 #include <optional>
 
-// Loading at start-up shows no message; one reaching here is a fault.
-MessageResult MessageDlg(const QString &, MessageKind)
-{
-    std::abort();
-}
-
 namespace {
 
 struct Values
@@ -94,6 +88,13 @@ void CheckStartUp(const std::uint8_t *data, std::size_t size)
 }
 
 } // namespace
+
+extern "C" int LLVMFuzzerInitialize(int *, char ***)
+{
+    // Loading at start-up shows no message; one reaching the dialog is a fault.
+    SetMessageDialogHook([](const QString &, MessageKind) -> MessageResult { std::abort(); });
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
