@@ -1,7 +1,6 @@
 // Playing: which clicks move a tile, the victory prompt and its answers, the accessible press.
 #include "boardfixture.h"
 #include "game/newgame.h"
-#include "game/progress.h"
 #include "platform/messagedialog.h"
 #include "settings/globals.h"
 #include "tests/common/messagerecorder.h"
@@ -171,9 +170,10 @@ void TestMoves::okStartsNewGame_data()
     QTest::addColumn<int>("steps");
     QTest::addColumn<bool>("drawn");
     QTest::addColumn<int>("fromCurrent");
-    QTest::newRow("8 steps") << 8 << false << 0;
-    QTest::newRow("100 steps drawn") << 100 << true << 0;
-    QTest::newRow("40 steps from the current board") << 40 << false << 1;
+    QTest::addColumn<int>("firstPercent"); // 1 / steps * 100, ties to even
+    QTest::newRow("8 steps") << 8 << false << 0 << 12;
+    QTest::newRow("100 steps drawn") << 100 << true << 0 << 1;
+    QTest::newRow("40 steps from the current board") << 40 << false << 1 << 2;
 }
 
 void TestMoves::okStartsNewGame()
@@ -181,6 +181,7 @@ void TestMoves::okStartsNewGame()
     QFETCH(int, steps);
     QFETCH(bool, drawn);
     QFETCH(int, fromCurrent);
+    QFETCH(int, firstPercent);
     Globals::IterationCount = steps;
     Globals::ShowShuffling = drawn;
     Globals::GenerateFromCurrent = fromCurrent;
@@ -194,18 +195,18 @@ void TestMoves::okStartsNewGame()
     MessageRecorder prompter(MessageResult::Ok, [&f] { f.recorder.log.clear(); });
 
     clickCell(f, 14);
-    GameRandom random = f.board.Random;
+    std::uint32_t seed = f.board.Random.seed();
     clickCell(f, 15);
     QCOMPARE(prompter.texts, QStringList{victoryQuestion});
 
     // From the solved board, whichever start the settings choose.
-    QCOMPARE(f.cells(), referenceWalk(solved, random, steps));
-    QCOMPARE(f.board.Random.seed(), random.seed());
+    QCOMPARE(f.cells(), referenceWalk(solved, seed, steps));
+    QCOMPARE(f.board.Random.seed(), seed);
     QCOMPARE(f.command.isEnabled(), f.cells() != solved);
     QCOMPARE(f.window.windowTitle(), QStringLiteral("Тилвекс"));
     const QStringList titles = f.recorder.log.filter(QRegularExpression("^title "));
     QVERIFY(titles.size() >= 2);
-    QCOMPARE(titles.first(), QStringLiteral("title Расчёт (%1%)").arg(ProgressPercent(1, steps)));
+    QCOMPARE(titles.first(), QStringLiteral("title Расчёт (%1%)").arg(firstPercent));
     QCOMPARE(titles.at(titles.size() - 2), QStringLiteral("title Расчёт (100%)"));
     // A drawn walk hides the tile that moves out at every step.
     const qsizetype hides = f.recorder.log.filter(QRegularExpression("^hide ")).size();
