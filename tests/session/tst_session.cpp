@@ -23,7 +23,7 @@ namespace {
 
 // Opens the settings dialog from the menu and runs action in its modal loop.
 // Returns whether the dialog was there to act on.
-bool WithSettingsDialog(TForm1 &form, const std::function<void(TForm2 &)> &action)
+bool withSettingsDialog(TForm1 &form, const std::function<void(TForm2 &)> &action)
 {
     bool found = false;
     QTimer::singleShot(0, &form, [&] {
@@ -62,7 +62,7 @@ void TestSession::session()
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     Board &board = form.board();
 
-    QVERIFY(WithSettingsDialog(form, [](TForm2 &dialog) {
+    QVERIFY(withSettingsDialog(form, [](TForm2 &dialog) {
         QTest::keyClicks(dialog.Edit1, QStringLiteral("262144"));
         dialog.Button1->click();
     }));
@@ -86,7 +86,7 @@ void TestSession::session()
         QCOMPARE(board.Tiles[empty]->TileNumber, number);
     }
 
-    QVERIFY(WithSettingsDialog(form, [](TForm2 &dialog) { dialog.Button2->click(); }));
+    QVERIFY(withSettingsDialog(form, [](TForm2 &dialog) { dialog.Button2->click(); }));
     QCOMPARE(Globals::IterationCount, 262144);
 
     QVERIFY(form.close());
