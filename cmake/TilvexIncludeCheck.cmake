@@ -36,6 +36,6 @@ if(errors)
         set(LINKED "no other tilvex library")
     endif()
     message(FATAL_ERROR "${LIBRARY} may include only its own files and those of what it "
-        "links (${LINKED}):\n  ${listed}")
+        "links (${LINKED}), each listed in its library's sources:\n  ${listed}")
 endif()
 file(TOUCH "${STAMP}")
