@@ -18,12 +18,6 @@
 #include <memory>
 #include <optional>
 
-// Loading at start-up shows no message; one reaching here is a fault.
-MessageResult MessageDlg(const QString &, MessageKind)
-{
-    std::abort();
-}
-
 namespace {
 
 struct Values
@@ -33,7 +27,7 @@ struct Values
     bool ShowShuffling;
 };
 
-std::int64_t LittleEndianSigned(const std::uint8_t *bytes)
+std::int64_t littleEndianSigned(const std::uint8_t *bytes)
 {
     std::int64_t value = 0;
     for (int i = 3; i >= 0; --i)
@@ -41,13 +35,13 @@ std::int64_t LittleEndianSigned(const std::uint8_t *bytes)
     return value >= 0x80000000LL ? value - 0x100000000LL : value;
 }
 
-void Check(bool condition)
+void check(bool condition)
 {
     if (!condition)
         std::abort();
 }
 
-void CheckDecoder(const std::uint8_t *data, std::size_t size)
+void checkDecoder(const std::uint8_t *data, std::size_t size)
 {
     // Only the bytes the decoder may read are allocated, while the view
     // claims the whole input: a look past the ninth byte is an overflow.
@@ -57,28 +51,28 @@ void CheckDecoder(const std::uint8_t *data, std::size_t size)
     const std::optional<SettingsRecord> record =
         DecodeSettingsRecord(QByteArrayView(head.get(), static_cast<qsizetype>(size)));
 
-    Check(record.has_value() == (size >= 9));
+    check(record.has_value() == (size >= 9));
     if (!record)
         return;
-    Check(record->IterationCount == LittleEndianSigned(data));
-    Check(record->GenerateFromCurrent == LittleEndianSigned(data + 4));
-    Check(record->ShowShuffling == (data[8] != 0));
+    check(record->IterationCount == littleEndianSigned(data));
+    check(record->GenerateFromCurrent == littleEndianSigned(data + 4));
+    check(record->ShowShuffling == (data[8] != 0));
 }
 
-void CheckStartUp(const std::uint8_t *data, std::size_t size)
+void checkStartUp(const std::uint8_t *data, std::size_t size)
 {
     static const QTemporaryDir dir;
     static const QString fileName = dir.filePath(QStringLiteral("Tilvex.ini"));
     {
         QFile file(fileName);
-        Check(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        Check(file.write(reinterpret_cast<const char *>(data), static_cast<qsizetype>(size)) ==
+        check(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        check(file.write(reinterpret_cast<const char *>(data), static_cast<qsizetype>(size)) ==
               static_cast<qsizetype>(size));
     }
 
     Values expected{8, 0, false};
     if (size >= 9)
-        expected = {LittleEndianSigned(data), LittleEndianSigned(data + 4), data[8] != 0};
+        expected = {littleEndianSigned(data), littleEndianSigned(data + 4), data[8] != 0};
     if (expected.IterationCount < 8 || expected.IterationCount > 262144)
         expected.IterationCount = 32;
 
@@ -87,17 +81,24 @@ void CheckStartUp(const std::uint8_t *data, std::size_t size)
     Globals::GenerateFromCurrent = static_cast<std::int32_t>(expected.GenerateFromCurrent ^ 1);
     Globals::ShowShuffling = !expected.ShowShuffling;
     LoadSettings(fileName);
-    Check(Globals::SettingsFileName == fileName);
-    Check(Globals::IterationCount == expected.IterationCount);
-    Check(Globals::GenerateFromCurrent == expected.GenerateFromCurrent);
-    Check(Globals::ShowShuffling == expected.ShowShuffling);
+    check(Globals::SettingsFileName == fileName);
+    check(Globals::IterationCount == expected.IterationCount);
+    check(Globals::GenerateFromCurrent == expected.GenerateFromCurrent);
+    check(Globals::ShowShuffling == expected.ShowShuffling);
 }
 
 } // namespace
 
+extern "C" int LLVMFuzzerInitialize(int *, char ***)
+{
+    // Loading at start-up shows no message; one reaching the dialog is a fault.
+    SetMessageDialogHook([](const QString &, MessageKind) -> MessageResult { std::abort(); });
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
-    CheckDecoder(data, size);
-    CheckStartUp(data, size);
+    checkDecoder(data, size);
+    checkStartUp(data, size);
     return 0;
 }

@@ -36,11 +36,6 @@ void Board::Build(QWidget *surface, const QStringList &fontFamilies)
     }
 }
 
-QWidget *Board::form() const
-{
-    return Tiles[0]->window();
-}
-
 void Board::SetVictoryPosition()
 {
     for (int i = 0; i < 16; ++i) {

@@ -17,6 +17,12 @@ public:
     static constexpr int CellWidth = 64;
     static constexpr int CellHeight = 64;
 
+    // captionWindow shows the shuffle's progress; it must outlive the board.
+    explicit Board(QWidget *captionWindow) : m_captionWindow(captionWindow) {}
+    // Every tile keeps a reference to its board.
+    Board(const Board &) = delete;
+    Board &operator=(const Board &) = delete;
+
     // Tiles[i]->CellIndex == i. Exactly one is hidden whenever no handler
     // runs: the empty cell. Owned by their parent widget.
     std::array<TPanel15 *, 16> Tiles{};
@@ -30,7 +36,7 @@ public:
     void setVictoryCommand(QAction *command) { m_victoryCommand = command; }
 
     // The window whose caption shows the shuffle's progress.
-    QWidget *form() const;
+    QWidget *form() const { return m_captionWindow; }
 
     // Puts every tile back; draws nothing itself.
     void SetVictoryPosition();
@@ -43,5 +49,6 @@ public:
     GameRandom Random;
 
 private:
+    QWidget *m_captionWindow;
     QAction *m_victoryCommand = nullptr;
 };

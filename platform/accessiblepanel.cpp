@@ -69,7 +69,7 @@ QStringList AccessiblePanel::keyBindingsForAction(const QString &) const
     return {};
 }
 
-void InstallAccessiblePanel()
+void installAccessiblePanel()
 {
     static const bool installed = [] {
         QAccessible::installFactory(panelFactory);

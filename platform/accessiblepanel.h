@@ -25,4 +25,4 @@ private:
 
 // Makes every Panel answer to Qt's accessibility through AccessiblePanel.
 // Idempotent.
-void InstallAccessiblePanel();
+void installAccessiblePanel();

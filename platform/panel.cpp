@@ -15,7 +15,7 @@ Panel::Panel(QWidget *parent) : QWidget(parent)
     // again which siblings cover each repainted region whenever one of them
     // hides or shows, which costs a drawn shuffle step more than painting
     // the background beneath.
-    InstallAccessiblePanel();
+    installAccessiblePanel();
 }
 
 void Panel::setText(const QString &text)

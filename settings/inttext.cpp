@@ -3,7 +3,7 @@
 
 namespace {
 
-int HexDigit(QChar c)
+int hexDigit(QChar c)
 {
     const char16_t u = c.unicode();
     if (u >= u'0' && u <= u'9')
@@ -22,7 +22,7 @@ std::optional<std::int32_t> ParseHex(QStringView digits)
     std::uint32_t pattern = 0;
     int significant = 0;
     for (const QChar c : digits) {
-        const int digit = HexDigit(c);
+        const int digit = hexDigit(c);
         if (digit < 0)
             return std::nullopt;
         if (significant > 0 || digit != 0)

@@ -11,7 +11,7 @@ std::int32_t ReadInt32(QByteArrayView bytes, qsizetype offset)
     return static_cast<std::int32_t>(pattern);
 }
 
-void AppendInt32(QByteArray &bytes, std::int32_t value)
+void appendInt32(QByteArray &bytes, std::int32_t value)
 {
     const auto pattern = static_cast<std::uint32_t>(value);
     for (int i = 0; i < 4; ++i)
@@ -35,8 +35,8 @@ QByteArray EncodeSettingsRecord(const SettingsRecord &record)
 {
     QByteArray bytes;
     bytes.reserve(SettingsRecordSize);
-    AppendInt32(bytes, record.IterationCount);
-    AppendInt32(bytes, record.GenerateFromCurrent);
+    appendInt32(bytes, record.IterationCount);
+    appendInt32(bytes, record.GenerateFromCurrent);
     bytes.append(record.ShowShuffling ? '\1' : '\0');
     return bytes;
 }

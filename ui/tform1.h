@@ -46,7 +46,7 @@ private:
     void N5Click();
     void N7Click();
 
-    Board m_board;
+    Board m_board{this};
     int WindowWidth = 0;
     int WindowHeight = 0;
 };

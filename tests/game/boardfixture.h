@@ -3,7 +3,6 @@
 
 #include "game/board.h"
 #include "game/tpanel15.h"
-#include "game/walk.h"
 #include "platform/formfont.h"
 
 #include <QAction>
@@ -14,6 +13,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <utility>
 
 using Cells = std::array<int, 16>; // tile numbers by cell, 0 for the empty cell
@@ -38,7 +38,8 @@ public:
             log << "show " + cell;
             break;
         case QEvent::Paint:
-            log << "paint " + (tile ? cell : QStringLiteral("form"));
+            // A tile's paint carries the caption it draws.
+            log << "paint " + (tile ? cell + ' ' + tile->text() : QStringLiteral("form"));
             break;
         case QEvent::WindowTitleChange:
             log << "title " + static_cast<QWidget *>(watched)->windowTitle();
@@ -94,10 +95,11 @@ struct BoardFixture
         return result;
     }
 
-    void arrange(const Cells &cells)
+    // leftover: the number the hidden cell keeps from the tile that last left it.
+    void arrange(const Cells &cells, int leftover = 16)
     {
         for (int i = 0; i < 16; ++i) {
-            board.Tiles[i]->TileNumber = cells[i] ? cells[i] : 16;
+            board.Tiles[i]->TileNumber = cells[i] ? cells[i] : leftover;
             board.Tiles[i]->setText(QString::number(board.Tiles[i]->TileNumber));
             board.Tiles[i]->setVisible(cells[i] != 0);
         }
@@ -112,20 +114,48 @@ struct BoardFixture
 
     QWidget window;
     QAction command{QStringLiteral("&Выигрышная позиция")};
-    Board board;
+    Board board{&window};
     Recorder recorder;
 };
 
-// The walk on bare numbers, for comparing widgets against.
-inline Cells referenceWalk(Cells cells, GameRandom &random, int steps, QList<int> *moves = nullptr)
+// The walk on bare numbers, written out apart from the game's code, for
+// comparing widgets against. Each step draws one number from the generator,
+// seed = seed * 134775813 + 1 (mod 2^32) and then (seed * n) >> 32, to pick
+// among the empty cell's neighbours above, below, left and right.
+inline Cells referenceWalk(Cells cells, std::uint32_t &seed, int steps, QList<int> *moves = nullptr)
 {
     int empty = static_cast<int>(std::find(cells.begin(), cells.end(), 0) - cells.begin());
     for (int k = 0; k < steps; ++k) {
-        const int g = WalkStep(empty, random);
+        QList<int> neighbours;
+        if (empty >= 4)
+            neighbours << empty - 4;
+        if (empty < 12)
+            neighbours << empty + 4;
+        if (empty % 4 != 0)
+            neighbours << empty - 1;
+        if (empty % 4 != 3)
+            neighbours << empty + 1;
+        seed = seed * 134775813u + 1u;
+        const auto pick =
+            (std::uint64_t{seed} * static_cast<std::uint64_t>(neighbours.size())) >> 32;
+        const int g = neighbours[static_cast<qsizetype>(pick)];
         std::swap(cells[empty], cells[g]);
         empty = g;
         if (moves)
             moves->append(g);
     }
     return cells;
+}
+
+// The number that each move of a walk slides into the empty cell.
+inline QStringList movedNumbers(Cells cells, const QList<int> &moves)
+{
+    int empty = static_cast<int>(std::find(cells.begin(), cells.end(), 0) - cells.begin());
+    QStringList numbers;
+    for (int g : moves) {
+        numbers << QString::number(cells[g]);
+        std::swap(cells[empty], cells[g]);
+        empty = g;
+    }
+    return numbers;
 }

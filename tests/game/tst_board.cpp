@@ -69,25 +69,28 @@ void TestBoard::font()
 void TestBoard::isVictory_data()
 {
     QTest::addColumn<Cells>("cells");
+    QTest::addColumn<int>("leftover"); // the hidden cell's number
     QTest::addColumn<bool>("victory");
 
-    QTest::newRow("solved") << solved << true;
-    QTest::newRow("cells 0..13 right, cell 14 hidden")
-        << Cells{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 0, 15} << false;
+    QTest::newRow("solved") << solved << 16 << true;
+    // Every number in its place: only the hidden cell 14 tells it apart.
+    QTest::newRow("cell 14 hidden, keeping 15 from the tile that left it")
+        << Cells{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 0, 15} << 15 << false;
     QTest::newRow("last two swapped")
-        << Cells{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 15, 14, 0} << false;
+        << Cells{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 15, 14, 0} << 16 << false;
     QTest::newRow("first cell wrong")
-        << Cells{5, 2, 3, 4, 0, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 1} << false;
+        << Cells{5, 2, 3, 4, 0, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 1} << 5 << false;
 }
 
 void TestBoard::isVictory()
 {
     QFETCH(Cells, cells);
+    QFETCH(int, leftover);
     QFETCH(bool, victory);
 
     for (bool enabledBefore : {false, true}) {
         BoardFixture f;
-        f.arrange(cells);
+        f.arrange(cells, leftover);
         f.command.setEnabled(enabledBefore);
         // Called on any tile: it looks at the whole board, not at itself.
         QCOMPARE(f.board.Tiles[7]->IsVictory(), victory);

@@ -17,29 +17,33 @@ private slots:
 
 void TestGameRandom::firstOutputs_data()
 {
+    QTest::addColumn<quint32>("seedBefore");
     QTest::addColumn<int>("n");
-    QTest::addColumn<quint32>("seed");
+    QTest::addColumn<quint32>("seedAfter");
     QTest::addColumn<int>("value");
 
-    // Consecutive calls from a fresh generator; the third wraps modulo 2^32
-    // and the last two use the full 64-bit product.
-    QTest::newRow("1st call returns 0 whatever n") << 4 << 1u << 0;
-    QTest::newRow("2nd call") << 4 << 134775814u << 0;
-    QTest::newRow("3rd call wraps the seed") << 4 << 3698175007u << 3;
-    QTest::newRow("4th call") << 3 << 870078620u << 0;
-    QTest::newRow("5th call") << 2 << 1172187917u << 0;
-    QTest::newRow("6th call, n = 262144") << 262144 << 2884733762u << 176070;
-    QTest::newRow("7th call, n = 2^31 - 1") << 2147483647 << 1368768587u << 684384293;
+    // The first calls of a fresh generator, each row from the seed the one
+    // before left; the third wraps modulo 2^32 and the last two use the full
+    // 64-bit product.
+    QTest::newRow("1st call returns 0 whatever n") << 0u << 4 << 1u << 0;
+    QTest::newRow("2nd call") << 1u << 4 << 134775814u << 0;
+    QTest::newRow("3rd call wraps the seed") << 134775814u << 4 << 3698175007u << 3;
+    QTest::newRow("4th call") << 3698175007u << 3 << 870078620u << 0;
+    QTest::newRow("5th call") << 870078620u << 2 << 1172187917u << 0;
+    QTest::newRow("6th call, n = 262144") << 1172187917u << 262144 << 2884733762u << 176070;
+    QTest::newRow("7th call, n = 2^31 - 1")
+        << 2884733762u << 2147483647 << 1368768587u << 684384293;
 }
 
 void TestGameRandom::firstOutputs()
 {
-    static GameRandom random;
+    QFETCH(quint32, seedBefore);
     QFETCH(int, n);
-    QFETCH(quint32, seed);
+    QFETCH(quint32, seedAfter);
     QFETCH(int, value);
+    GameRandom random(seedBefore);
     QCOMPARE(random.RandomBelow(n), value);
-    QCOMPARE(random.seed(), seed);
+    QCOMPARE(random.seed(), seedAfter);
 }
 
 void TestGameRandom::walkCandidates_data()

@@ -1,9 +1,9 @@
 // Playing: which clicks move a tile, the victory prompt and its answers, the accessible press.
 #include "boardfixture.h"
 #include "game/newgame.h"
-#include "game/progress.h"
 #include "platform/messagedialog.h"
 #include "settings/globals.h"
+#include "tests/common/messagerecorder.h"
 
 #include <QAccessible>
 #include <QTest>
@@ -21,29 +21,6 @@ void clickCell(BoardFixture &f, int cell)
     QTest::mouseClick(f.window.windowHandle(), Qt::LeftButton, {},
                       tile->mapTo(&f.window, tile->rect().center()));
 }
-
-// Answers every message dialog while it lives, and keeps what was asked.
-class Prompter
-{
-public:
-    explicit Prompter(MessageResult answer, std::function<void()> onAsk = {})
-        : m_previous(
-              SetMessageDialogHook([this, answer, onAsk](const QString &text, MessageKind kind) {
-                  texts << text;
-                  kinds << kind;
-                  if (onAsk)
-                      onAsk();
-                  return answer;
-              }))
-    {}
-    ~Prompter() { SetMessageDialogHook(std::move(m_previous)); }
-
-    QStringList texts;
-    QList<MessageKind> kinds;
-
-private:
-    MessageDialogHook m_previous;
-};
 
 const QString victoryQuestion = QStringLiteral("Победа !\rПеремешаем ?");
 
@@ -126,7 +103,7 @@ void TestMoves::clicks()
     f.arrange(start);
     const bool startSolved = start == solved;
     f.command.setEnabled(!startSolved);
-    Prompter prompter(MessageResult::Cancel);
+    MessageRecorder prompter(MessageResult::Cancel);
     // The panel's own click comes first and always; the empty cell gets none.
     QList<Cells> boardsAtClick;
     QObject::connect(f.board.Tiles[cell], &Panel::clicked, [&] { boardsAtClick << f.cells(); });
@@ -164,7 +141,7 @@ void TestMoves::moveBackPromptsAndCancelGoesOn()
     BoardFixture f;
     QVERIFY(QTest::qWaitForWindowExposed(&f.window));
     const std::uint32_t seed = f.board.Random.seed();
-    Prompter prompter(MessageResult::Cancel);
+    MessageRecorder prompter(MessageResult::Cancel);
 
     clickCell(f, cell);
     QVERIFY(f.command.isEnabled());
@@ -193,9 +170,10 @@ void TestMoves::okStartsNewGame_data()
     QTest::addColumn<int>("steps");
     QTest::addColumn<bool>("drawn");
     QTest::addColumn<int>("fromCurrent");
-    QTest::newRow("8 steps") << 8 << false << 0;
-    QTest::newRow("100 steps drawn") << 100 << true << 0;
-    QTest::newRow("40 steps from the current board") << 40 << false << 1;
+    QTest::addColumn<int>("firstPercent"); // 1 / steps * 100, ties to even
+    QTest::newRow("8 steps") << 8 << false << 0 << 12;
+    QTest::newRow("100 steps drawn") << 100 << true << 0 << 1;
+    QTest::newRow("40 steps from the current board") << 40 << false << 1 << 2;
 }
 
 void TestMoves::okStartsNewGame()
@@ -203,6 +181,7 @@ void TestMoves::okStartsNewGame()
     QFETCH(int, steps);
     QFETCH(bool, drawn);
     QFETCH(int, fromCurrent);
+    QFETCH(int, firstPercent);
     Globals::IterationCount = steps;
     Globals::ShowShuffling = drawn;
     Globals::GenerateFromCurrent = fromCurrent;
@@ -213,21 +192,21 @@ void TestMoves::okStartsNewGame()
     f.board.Random = GameRandom(20261216);
     f.record();
     // Everything from the prompt on belongs to the new game.
-    Prompter prompter(MessageResult::Ok, [&f] { f.recorder.log.clear(); });
+    MessageRecorder prompter(MessageResult::Ok, [&f] { f.recorder.log.clear(); });
 
     clickCell(f, 14);
-    GameRandom random = f.board.Random;
+    std::uint32_t seed = f.board.Random.seed();
     clickCell(f, 15);
     QCOMPARE(prompter.texts, QStringList{victoryQuestion});
 
     // From the solved board, whichever start the settings choose.
-    QCOMPARE(f.cells(), referenceWalk(solved, random, steps));
-    QCOMPARE(f.board.Random.seed(), random.seed());
+    QCOMPARE(f.cells(), referenceWalk(solved, seed, steps));
+    QCOMPARE(f.board.Random.seed(), seed);
     QCOMPARE(f.command.isEnabled(), f.cells() != solved);
     QCOMPARE(f.window.windowTitle(), QStringLiteral("Тилвекс"));
     const QStringList titles = f.recorder.log.filter(QRegularExpression("^title "));
     QVERIFY(titles.size() >= 2);
-    QCOMPARE(titles.first(), QStringLiteral("title Расчёт (%1%)").arg(ProgressPercent(1, steps)));
+    QCOMPARE(titles.first(), QStringLiteral("title Расчёт (%1%)").arg(firstPercent));
     QCOMPARE(titles.at(titles.size() - 2), QStringLiteral("title Расчёт (100%)"));
     // A drawn walk hides the tile that moves out at every step.
     const qsizetype hides = f.recorder.log.filter(QRegularExpression("^hide ")).size();
@@ -241,7 +220,7 @@ void TestMoves::accessiblePress()
 {
     BoardFixture f;
     QVERIFY(QTest::qWaitForWindowExposed(&f.window));
-    Prompter prompter(MessageResult::Cancel);
+    MessageRecorder prompter(MessageResult::Cancel);
 
     QAccessibleInterface *tile = QAccessible::queryAccessibleInterface(f.board.Tiles[14]);
     QVERIFY(tile);

@@ -1,13 +1,14 @@
 // New games: the exact walk, the progress caption, and what is drawn while it runs.
 #include "boardfixture.h"
 #include "game/newgame.h"
-#include "game/progress.h"
 #include "settings/globals.h"
 
 #include <QTest>
 
 #include <algorithm>
 #include <array>
+#include <cmath>
+#include <limits>
 
 namespace {
 
@@ -27,30 +28,50 @@ const KnownGame knownGames[2] = {
      {6, 5, 2, 4, 9, 1, 3, 8, 10, 7, 0, 12, 13, 14, 11, 15}},
 };
 
-// The moves that a drawn walk made, read off its log. Each step hides the
-// tile that moves out, then shows the cell it moves into and paints it at once,
-// the vacated cell's background with it. Reading stops at the first entry
-// that breaks the pattern: the final settling of visibility after the walk.
-QList<int> drawnMoves(const QStringList &log)
+// What a drawn walk showed, read off its log: the cell each step's tile moved
+// from, and the caption painted where it arrived.
+struct DrawnWalk
+{
+    QList<int> moves;
+    QStringList captions;
+};
+
+// Each step hides the tile that moves out, then shows the cell it moves into
+// and paints it at once, the vacated cell's background with it. Reading stops
+// at the first entry that breaks the pattern: the final settling of
+// visibility after the walk.
+DrawnWalk drawnWalk(const QStringList &log)
 {
     // The walk begins with the first progress caption.
     const QStringList walk = log.mid(log.indexOf(QRegularExpression("title .*")));
     const QStringList steps = walk.filter(QRegularExpression("^(hide|show|paint) "));
     qsizetype i = 0;
-    QList<int> moves;
+    DrawnWalk drawn;
     while (i + 3 < steps.size() && steps[i].startsWith("hide ")) {
         const QString from = steps[i].section(' ', 1);
         const QString to = steps[i + 1].section(' ', 1);
         const QStringList paints{steps[i + 2], steps[i + 3]};
-        const bool drawn = steps[i + 1] == "show " + to && paints.contains("paint form") &&
-                           paints.contains("paint " + to);
-        const bool chained = moves.isEmpty() || to.toInt() == moves.last();
-        if (!drawn || !chained)
+        const QStringList tilePaint = paints.filter(QRegularExpression("^paint " + to + ' '));
+        const bool shown =
+            steps[i + 1] == "show " + to && paints.contains("paint form") && tilePaint.size() == 1;
+        const bool chained = drawn.moves.isEmpty() || to.toInt() == drawn.moves.last();
+        if (!shown || !chained)
             break;
-        moves.append(from.toInt());
+        drawn.moves.append(from.toInt());
+        drawn.captions.append(tilePaint.first().section(' ', 2));
         i += 4;
     }
-    return moves;
+    return drawn;
+}
+
+// k / n * 100 as the 80-bit extended format computes it: each operation
+// rounded to a 64-bit significand, then to the nearest integer, ties to even.
+// Holds only where long double is that format.
+int extendedPercent(int k, int n)
+{
+    volatile long double quotient = static_cast<long double>(k) / static_cast<long double>(n);
+    volatile long double product = quotient * 100.0L;
+    return static_cast<int>(std::nearbyintl(product));
 }
 
 } // namespace
@@ -99,24 +120,36 @@ void TestNewGame::firstGames()
         QCOMPARE(f.window.windowTitle(), QStringLiteral("Тилвекс"));
         QVERIFY(f.command.isEnabled());
         if (showShuffling) {
-            QCOMPARE(drawnMoves(f.recorder.log), game.moves);
+            // Each drawn step shows the number that moved where it arrived.
+            const DrawnWalk drawn = drawnWalk(f.recorder.log);
+            QCOMPARE(drawn.moves, game.moves);
+            QCOMPARE(drawn.captions, movedNumbers(solved, game.moves));
         }
     }
 
     // A third game goes on with the same sequence.
-    GameRandom random = f.board.Random;
+    std::uint32_t seed = f.board.Random.seed();
     QList<int> moves;
-    const Cells expected = referenceWalk(solved, random, 32, &moves);
+    const Cells expected = referenceWalk(solved, seed, 32, &moves);
     f.recorder.log.clear();
     NewGame(f.board);
     QCOMPARE(f.cells(), expected);
-    QCOMPARE(f.board.Random.seed(), random.seed());
-    if (showShuffling)
-        QCOMPARE(drawnMoves(f.recorder.log), moves);
+    QCOMPARE(f.board.Random.seed(), seed);
+    if (showShuffling) {
+        const DrawnWalk drawn = drawnWalk(f.recorder.log);
+        QCOMPARE(drawn.moves, moves);
+        QCOMPARE(drawn.captions, movedNumbers(solved, moves));
+    }
 }
 
 void TestNewGame::captionFollowsEachStep()
 {
+    if (std::numeric_limits<long double>::digits != 64)
+        QSKIP("the expected captions need long double in the 80-bit extended format");
+    // The model against values known for 200 steps.
+    QCOMPARE(extendedPercent(59, 200), 29);
+    QCOMPARE(extendedPercent(109, 200), 54);
+
     // 200 steps: the percentage sometimes stays, sometimes jumps by one.
     Globals::IterationCount = 200;
     Globals::ShowShuffling = true;
@@ -125,16 +158,14 @@ void TestNewGame::captionFollowsEachStep()
     f.record();
     NewGame(f.board);
 
-    QStringList expectedTitles;
     QString title;
     int step = 0;
     for (const QString &entry : f.recorder.log) {
         if (entry.startsWith("title ")) {
             title = entry.mid(6);
-            expectedTitles.removeAll(title);
         } else if (entry.startsWith("hide ") && step < 200) {
             ++step;
-            QCOMPARE(title, QStringLiteral("Расчёт (%1%)").arg(ProgressPercent(step, 200)));
+            QCOMPARE(title, QStringLiteral("Расчёт (%1%)").arg(extendedPercent(step, 200)));
         }
     }
     QCOMPARE(step, 200);
@@ -144,7 +175,7 @@ void TestNewGame::captionFollowsEachStep()
     const QStringList titles = f.recorder.log.filter(QRegularExpression("^title "));
     QStringList distinct;
     for (int k = 1; k <= 200; ++k) {
-        const QString text = QStringLiteral("title Расчёт (%1%)").arg(ProgressPercent(k, 200));
+        const QString text = QStringLiteral("title Расчёт (%1%)").arg(extendedPercent(k, 200));
         if (distinct.isEmpty() || distinct.last() != text)
             distinct << text;
     }
@@ -204,11 +235,11 @@ void TestNewGame::walkFromCurrentBoard()
     f.arrange(start);
     f.board.Random = GameRandom(12345);
 
-    GameRandom random = f.board.Random;
-    const Cells expected = referenceWalk(start, random, 40);
+    std::uint32_t seed = 12345;
+    const Cells expected = referenceWalk(start, seed, 40);
     NewGame(f.board);
     QCOMPARE(f.cells(), expected);
-    QCOMPARE(f.board.Random.seed(), random.seed());
+    QCOMPARE(f.board.Random.seed(), seed);
 }
 
 void TestNewGame::shuffleEndingSolvedDisablesCommand()
@@ -217,7 +248,7 @@ void TestNewGame::shuffleEndingSolvedDisablesCommand()
     // A seed whose 8-step walk returns to the winning arrangement.
     std::uint32_t seed = 0;
     for (;; ++seed) {
-        GameRandom probe(seed);
+        std::uint32_t probe = seed;
         if (referenceWalk(solved, probe, 8) == solved)
             break;
     }

@@ -1,5 +1,6 @@
 // The message dialogs: the hook that answers them in tests, and the real dialogs answered by hand.
 #include "platform/messagedialog.h"
+#include "tests/common/messagerecorder.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -119,24 +120,18 @@ private slots:
 
 void TestMessageDialog::hook()
 {
-    QStringList texts;
-    QList<MessageKind> kinds;
-    MessageDialogHook previous = SetMessageDialogHook([&](const QString &text, MessageKind kind) {
-        texts << text;
-        kinds << kind;
-        return kind == MessageKind::Error ? MessageResult::Ok : MessageResult::Cancel;
-    });
-
+    MessageRecorder outer(MessageResult::Cancel);
     QCOMPARE(MessageDlg(QStringLiteral("a\rb"), MessageKind::Confirmation), MessageResult::Cancel);
-    QCOMPARE(MessageDlg(QStringLiteral("c"), MessageKind::Error), MessageResult::Ok);
-    QCOMPARE(texts, (QStringList{QStringLiteral("a\rb"), QStringLiteral("c")}));
-    QCOMPARE(kinds, (QList<MessageKind>{MessageKind::Confirmation, MessageKind::Error}));
-
-    // Setting a hook hands back the one before it.
-    MessageDialogHook ours = SetMessageDialogHook(std::move(previous));
-    QVERIFY(ours);
-    QCOMPARE(ours(QString(), MessageKind::Error), MessageResult::Ok);
-    QCOMPARE(texts.size(), 3);
+    {
+        // A hook set over another one answers alone, and hands the first one back.
+        MessageRecorder inner(MessageResult::Ok);
+        QCOMPARE(MessageDlg(QStringLiteral("c"), MessageKind::Error), MessageResult::Ok);
+        QCOMPARE(inner.texts, QStringList{QStringLiteral("c")});
+        QCOMPARE(inner.kinds, QList<MessageKind>{MessageKind::Error});
+    }
+    QCOMPARE(MessageDlg(QStringLiteral("d"), MessageKind::Error), MessageResult::Cancel);
+    QCOMPARE(outer.texts, (QStringList{QStringLiteral("a\rb"), QStringLiteral("d")}));
+    QCOMPARE(outer.kinds, (QList<MessageKind>{MessageKind::Confirmation, MessageKind::Error}));
 }
 
 void TestMessageDialog::realDialog_data()

@@ -6,6 +6,7 @@
 #include "settings/globals.h"
 #include "settings/settingsstore.h"
 #include "settings/tform2.h"
+#include "tests/common/messagerecorder.h"
 #include "ui/tform1.h"
 
 #include <QApplication>
@@ -22,7 +23,7 @@ namespace {
 
 // Opens the settings dialog from the menu and runs action in its modal loop.
 // Returns whether the dialog was there to act on.
-bool WithSettingsDialog(TForm1 &form, const std::function<void(TForm2 &)> &action)
+bool withSettingsDialog(TForm1 &form, const std::function<void(TForm2 &)> &action)
 {
     bool found = false;
     QTimer::singleShot(0, &form, [&] {
@@ -48,8 +49,7 @@ private slots:
 void TestSession::session()
 {
     // A move that happens to solve the board asks whether to play again.
-    const MessageDialogHook previous =
-        SetMessageDialogHook([](const QString &, MessageKind) { return MessageResult::Cancel; });
+    const MessageRecorder messages(MessageResult::Cancel);
 
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
@@ -62,7 +62,7 @@ void TestSession::session()
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     Board &board = form.board();
 
-    QVERIFY(WithSettingsDialog(form, [](TForm2 &dialog) {
+    QVERIFY(withSettingsDialog(form, [](TForm2 &dialog) {
         QTest::keyClicks(dialog.Edit1, QStringLiteral("262144"));
         dialog.Button1->click();
     }));
@@ -86,11 +86,10 @@ void TestSession::session()
         QCOMPARE(board.Tiles[empty]->TileNumber, number);
     }
 
-    QVERIFY(WithSettingsDialog(form, [](TForm2 &dialog) { dialog.Button2->click(); }));
+    QVERIFY(withSettingsDialog(form, [](TForm2 &dialog) { dialog.Button2->click(); }));
     QCOMPARE(Globals::IterationCount, 262144);
 
     QVERIFY(form.close());
-    SetMessageDialogHook(previous);
 }
 
 QTEST_MAIN(TestSession)

@@ -1,10 +1,10 @@
 // The settings file under faults: odd things in its place at start-up, a
 // missing folder, the file replaced between start-up and save, and a pipe
 // swapped in while it is read or updated.
-#include "messagerecorder.h"
 #include "settings/globals.h"
 #include "settings/settingsstore.h"
 #include "settingsfiles.h"
+#include "tests/common/messagerecorder.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -30,7 +30,7 @@ namespace {
 const QByteArray Loaded = QByteArray::fromHex("640000000100000001"); // 100, 1, true
 
 // What sits at a path, links not followed: its kind, and a regular file's bytes.
-QString Describe(const QString &path)
+QString describe(const QString &path)
 {
     struct stat status;
     if (lstat(QFile::encodeName(path).constData(), &status) != 0)
@@ -54,7 +54,7 @@ QString Describe(const QString &path)
 
 // A character device like /dev/null, made where a failing test can harm
 // nothing but a temporary folder. Needs the right to make device nodes.
-bool MakeNullDevice(const QString &path)
+bool makeNullDevice(const QString &path)
 {
     return mknod(QFile::encodeName(path).constData(), S_IFCHR | 0666, makedev(1, 3)) == 0;
 }
@@ -115,9 +115,9 @@ void TestSettingsFaults::loadFromOddPlaces()
         fileName = dir.filePath(QStringLiteral("missing/Tilvex.ini"));
     else if (place == "zero")
         QVERIFY(QFile::link(QStringLiteral("/dev/zero"), fileName));
-    else if (place == "node" && !MakeNullDevice(fileName))
+    else if (place == "node" && !makeNullDevice(fileName))
         QSKIP("no right to make a device node");
-    const QString before = Describe(fileName);
+    const QString before = describe(fileName);
 
     Globals::IterationCount = 7;
     Globals::GenerateFromCurrent = 1;
@@ -129,7 +129,7 @@ void TestSettingsFaults::loadFromOddPlaces()
     QCOMPARE(Globals::GenerateFromCurrent, 1);
     QCOMPARE(Globals::ShowShuffling, true);
     QVERIFY(messages.texts.isEmpty());
-    QCOMPARE(Describe(fileName), before);
+    QCOMPARE(describe(fileName), before);
 }
 
 void TestSettingsFaults::saveIntoMissingFolder()
@@ -182,15 +182,15 @@ void TestSettingsFaults::fileReplacedBeforeSave()
     } else if (replacement == "pipe") {
         QCOMPARE(mkfifo(QFile::encodeName(fileName).constData(), 0600), 0);
     } else if (replacement == "device") {
-        if (!MakeNullDevice(fileName))
+        if (!makeNullDevice(fileName))
             QSKIP("no right to make a device node");
     } else if (replacement == "link to device") {
-        if (!MakeNullDevice(device))
+        if (!makeNullDevice(device))
             QSKIP("no right to make a device node");
         QVERIFY(QFile::link(device, fileName));
     }
-    const QString before = Describe(fileName);
-    const QString deviceBefore = Describe(device);
+    const QString before = describe(fileName);
+    const QString deviceBefore = describe(device);
 
     Globals::IterationCount = 262144;
     Globals::GenerateFromCurrent = 0;
@@ -200,12 +200,12 @@ void TestSettingsFaults::fileReplacedBeforeSave()
 
     if (saved) {
         QVERIFY(messages.texts.isEmpty());
-        QCOMPARE(Describe(fileName), QStringLiteral("file 000004000000000000"));
+        QCOMPARE(describe(fileName), QStringLiteral("file 000004000000000000"));
     } else {
         QCOMPARE(messages.texts, QStringList{SaveError(fileName)});
-        QCOMPARE(Describe(fileName), before);
+        QCOMPARE(describe(fileName), before);
     }
-    QCOMPARE(Describe(device), deviceBefore);
+    QCOMPARE(describe(device), deviceBefore);
     // Saving never changes the values in force; the dialog puts its own back.
     QCOMPARE(Globals::IterationCount, 262144);
 }

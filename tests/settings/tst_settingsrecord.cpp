@@ -7,7 +7,7 @@ Q_DECLARE_METATYPE(SettingsRecord)
 
 namespace {
 
-QByteArray Hex(const char *hex)
+QByteArray hex(const char *hex)
 {
     return QByteArray::fromHex(hex);
 }
@@ -32,17 +32,17 @@ void TestSettingsRecord::decode_data()
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<SettingsRecord>("expected");
 
-    QTest::newRow("100, 1, 1") << Hex("640000000100000001") << SettingsRecord{100, 1, true};
+    QTest::newRow("100, 1, 1") << hex("640000000100000001") << SettingsRecord{100, 1, true};
     QTest::newRow("little-endian, every byte counts")
-        << Hex("0403020188776655"
+        << hex("0403020188776655"
                "00")
         << SettingsRecord{0x01020304, 0x55667788, false};
-    QTest::newRow("negative fields") << Hex("ffffffff00000080"
+    QTest::newRow("negative fields") << hex("ffffffff00000080"
                                             "00")
                                      << SettingsRecord{-1, INT32_MIN, false};
     QTest::newRow("any non-zero flag is true")
-        << Hex("080000000000000080") << SettingsRecord{8, 0, true};
-    QTest::newRow("bytes after the ninth ignored") << Hex("00000400"
+        << hex("080000000000000080") << SettingsRecord{8, 0, true};
+    QTest::newRow("bytes after the ninth ignored") << hex("00000400"
                                                           "07000000"
                                                           "00"
                                                           "ffffffff")
@@ -64,8 +64,8 @@ void TestSettingsRecord::decodeShort_data()
 {
     QTest::addColumn<QByteArray>("bytes");
     QTest::newRow("empty") << QByteArray();
-    QTest::newRow("4 bytes holding 1000") << Hex("e8030000");
-    QTest::newRow("8 bytes") << Hex("6400000001000000");
+    QTest::newRow("4 bytes holding 1000") << hex("e8030000");
+    QTest::newRow("8 bytes") << hex("6400000001000000");
 }
 
 void TestSettingsRecord::decodeShort()
@@ -79,12 +79,12 @@ void TestSettingsRecord::encode_data()
     QTest::addColumn<SettingsRecord>("record");
     QTest::addColumn<QByteArray>("bytes");
 
-    QTest::newRow("100, 1, true") << SettingsRecord{100, 1, true} << Hex("640000000100000001");
+    QTest::newRow("100, 1, true") << SettingsRecord{100, 1, true} << hex("640000000100000001");
     QTest::newRow("little-endian") << SettingsRecord{0x01020304, 0x55667788, false}
-                                   << Hex("0403020188776655"
+                                   << hex("0403020188776655"
                                           "00");
     QTest::newRow("negative") << SettingsRecord{-2, INT32_MIN, false}
-                              << Hex("feffffff00000080"
+                              << hex("feffffff00000080"
                                      "00");
 }
 

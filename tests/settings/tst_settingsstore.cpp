@@ -1,10 +1,10 @@
 // The settings file: what start-up makes of it, saving, and failed saves that must keep the old
 // file.
-#include "messagerecorder.h"
 #include "settings/globals.h"
 #include "settings/settingsrecord.h"
 #include "settings/settingsstore.h"
 #include "settingsfiles.h"
+#include "tests/common/messagerecorder.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,9 +1,8 @@
 // The settings dialog: its layout, what it shows, what it accepts and refuses, and its key filter.
-#include "game/progress.h"
-#include "messagerecorder.h"
 #include "settings/globals.h"
 #include "settings/tform2.h"
 #include "settingsfiles.h"
+#include "tests/common/messagerecorder.h"
 #include "ui/tform1.h"
 
 #include <QApplication>
@@ -85,8 +84,8 @@ private slots:
     void typing();
     void keyTexts_data();
     void keyTexts();
-    void enterAndEsc_data();
-    void enterAndEsc();
+    void closing_data();
+    void closing();
     void openedFromTheMenu();
 
 private:
@@ -436,38 +435,69 @@ void TestTForm2::keyTexts()
     QCOMPARE(form.Edit1->text(), text);
 }
 
-void TestTForm2::enterAndEsc_data()
+enum class Closing { Enter, KeypadEnter, ClickSave, Escape, ClickCancel, TitleBar };
+Q_DECLARE_METATYPE(Closing)
+
+void TestTForm2::closing_data()
 {
-    QTest::addColumn<int>("key");
+    QTest::addColumn<Closing>("closing");
     QTest::addColumn<int>("result");
-    QTest::newRow("Enter presses Записать") << int(Qt::Key_Return) << int(QDialog::Accepted);
-    QTest::newRow("keypad Enter presses Записать") << int(Qt::Key_Enter) << int(QDialog::Accepted);
-    QTest::newRow("Esc presses Отмена") << int(Qt::Key_Escape) << int(QDialog::Rejected);
+    const int accepted = QDialog::Accepted;
+    const int rejected = QDialog::Rejected;
+    QTest::newRow("Enter presses Записать") << Closing::Enter << accepted;
+    QTest::newRow("keypad Enter presses Записать") << Closing::KeypadEnter << accepted;
+    QTest::newRow("click on Записать") << Closing::ClickSave << accepted;
+    QTest::newRow("Esc presses Отмена") << Closing::Escape << rejected;
+    QTest::newRow("click on Отмена") << Closing::ClickCancel << rejected;
+    QTest::newRow("title-bar button") << Closing::TitleBar << rejected;
 }
 
-void TestTForm2::enterAndEsc()
+void TestTForm2::closing()
 {
-    QFETCH(int, key);
+    QFETCH(Closing, closing);
     QFETCH(int, result);
+    const QByteArray earlierFile = QByteArray::fromHex("640000000000000000");
+    QVERIFY(WriteAll(m_fileName, earlierFile));
     TForm2 form;
     QVERIFY(ShowActive(form));
     QTRY_COMPARE(QApplication::focusWidget(), form.Edit1);
     QSignalSpy finished(&form, &QDialog::finished);
+    // Every setting changes.
     QTest::keyClicks(form.Edit1, QStringLiteral("64"));
+    form.RadioButton2->setChecked(true);
     form.CheckBox1->setChecked(true);
 
     MessageRecorder messages;
-    QTest::keyClick(form.Edit1, Qt::Key(key));
+    switch (closing) {
+    case Closing::Enter:
+        QTest::keyClick(form.Edit1, Qt::Key_Return);
+        break;
+    case Closing::KeypadEnter:
+        QTest::keyClick(form.Edit1, Qt::Key_Enter);
+        break;
+    case Closing::ClickSave:
+        QTest::mouseClick(form.Button1, Qt::LeftButton);
+        break;
+    case Closing::Escape:
+        QTest::keyClick(form.Edit1, Qt::Key_Escape);
+        break;
+    case Closing::ClickCancel:
+        QTest::mouseClick(form.Button2, Qt::LeftButton);
+        break;
+    case Closing::TitleBar:
+        form.close();
+        break;
+    }
 
     QCOMPARE(finished.count(), 1);
     QCOMPARE(finished.first().first().toInt(), result);
     QVERIFY(messages.texts.isEmpty());
     if (result == QDialog::Accepted) {
-        QCOMPARE_GLOBALS((Settings{64, 0, true}));
-        QCOMPARE(ReadAll(m_fileName), QByteArray::fromHex("400000000000000001"));
+        QCOMPARE_GLOBALS((Settings{64, 1, true}));
+        QCOMPARE(ReadAll(m_fileName), QByteArray::fromHex("400000000100000001"));
     } else {
         QCOMPARE_GLOBALS(Earlier);
-        QVERIFY(!QFile::exists(m_fileName));
+        QCOMPARE(ReadAll(m_fileName), earlierFile);
     }
 }
 
@@ -499,8 +529,7 @@ void TestTForm2::openedFromTheMenu()
     QSignalSpy titles(&mainWindow, &QWidget::windowTitleChanged);
     mainWindow.N2->trigger();
     QVERIFY(!titles.isEmpty());
-    QCOMPARE(titles.first().first().toString(),
-             QStringLiteral("Расчёт (%1%)").arg(ProgressPercent(1, 8)));
+    QCOMPARE(titles.first().first().toString(), QStringLiteral("Расчёт (12%)"));
 }
 
 QTEST_MAIN(TestTForm2)

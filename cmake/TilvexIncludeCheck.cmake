@@ -1,0 +1,41 @@
+# Run by tilvex_check_includes: fails when one of LIBRARY's SOURCES includes a
+# file of the source tree outside ALLOWED. A quoted include is looked up beside
+# the including file first, then from ROOT, as the compiler does.
+# Usage: cmake -DLISTS=<library>.cmake -DSTAMP=<file> -P TilvexIncludeCheck.cmake
+cmake_minimum_required(VERSION 3.25)
+include(${LISTS})
+
+set(errors)
+foreach(source IN LISTS SOURCES)
+    file(STRINGS "${source}" lines REGEX "^[ \t]*#[ \t]*include[ \t]*\"")
+    cmake_path(GET source PARENT_PATH beside)
+    foreach(line IN LISTS lines)
+        string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*\"([^\"]+)\".*" "\\1" name "${line}")
+        set(reached)
+        foreach(base IN ITEMS "${beside}" "${ROOT}")
+            if(EXISTS "${base}/${name}")
+                file(REAL_PATH "${base}/${name}" reached)
+                break()
+            endif()
+        endforeach()
+        if(NOT reached OR reached IN_LIST ALLOWED)
+            continue()
+        endif()
+        cmake_path(IS_PREFIX ROOT "${reached}" NORMALIZE ours)
+        if(ours)
+            file(RELATIVE_PATH shown "${ROOT}" "${source}")
+            list(APPEND errors "${shown}: #include \"${name}\"")
+        endif()
+    endforeach()
+endforeach()
+
+if(errors)
+    list(JOIN errors "\n  " listed)
+    list(JOIN LINKED ", " LINKED)
+    if(NOT LINKED)
+        set(LINKED "no other tilvex library")
+    endif()
+    message(FATAL_ERROR "${LIBRARY} may include only its own files and those of what it "
+        "links (${LINKED}), each listed in its library's sources:\n  ${listed}")
+endif()
+file(TOUCH "${STAMP}")
