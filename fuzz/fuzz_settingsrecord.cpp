@@ -26,13 +26,6 @@ MessageResult MessageDlg(const QString &, MessageKind)
 
 namespace {
 
-struct Values
-{
-    std::int64_t IterationCount;
-    std::int64_t GenerateFromCurrent;
-    bool ShowShuffling;
-};
-
 std::int64_t LittleEndianSigned(const std::uint8_t *bytes)
 {
     std::int64_t value = 0;
@@ -47,6 +40,13 @@ void Check(bool condition)
         std::abort();
 }
 
+// The record that nine or more bytes spell out, by plain arithmetic.
+SettingsRecord recordOf(const std::uint8_t *data)
+{
+    return {static_cast<std::int32_t>(LittleEndianSigned(data)),
+            static_cast<std::int32_t>(LittleEndianSigned(data + 4)), data[8] != 0};
+}
+
 void CheckDecoder(const std::uint8_t *data, std::size_t size)
 {
     // Only the bytes the decoder may read are allocated, while the view
@@ -57,12 +57,7 @@ void CheckDecoder(const std::uint8_t *data, std::size_t size)
     const std::optional<SettingsRecord> record =
         DecodeSettingsRecord(QByteArrayView(head.get(), static_cast<qsizetype>(size)));
 
-    Check(record.has_value() == (size >= 9));
-    if (!record)
-        return;
-    Check(record->IterationCount == LittleEndianSigned(data));
-    Check(record->GenerateFromCurrent == LittleEndianSigned(data + 4));
-    Check(record->ShowShuffling == (data[8] != 0));
+    Check(record == (size >= 9 ? std::optional(recordOf(data)) : std::nullopt));
 }
 
 void CheckStartUp(const std::uint8_t *data, std::size_t size)
@@ -76,21 +71,17 @@ void CheckStartUp(const std::uint8_t *data, std::size_t size)
               static_cast<qsizetype>(size));
     }
 
-    Values expected{8, 0, false};
+    SettingsRecord expected{8, 0, false};
     if (size >= 9)
-        expected = {LittleEndianSigned(data), LittleEndianSigned(data + 4), data[8] != 0};
+        expected = recordOf(data);
     if (expected.IterationCount < 8 || expected.IterationCount > 262144)
         expected.IterationCount = 32;
 
     // Other values than the expected ones, so each one must be overwritten.
-    Globals::IterationCount = 7;
-    Globals::GenerateFromCurrent = static_cast<std::int32_t>(expected.GenerateFromCurrent ^ 1);
-    Globals::ShowShuffling = !expected.ShowShuffling;
+    Globals::setSettings({7, expected.GenerateFromCurrent ^ 1, !expected.ShowShuffling});
     LoadSettings(fileName);
     Check(Globals::SettingsFileName == fileName);
-    Check(Globals::IterationCount == expected.IterationCount);
-    Check(Globals::GenerateFromCurrent == expected.GenerateFromCurrent);
-    Check(Globals::ShowShuffling == expected.ShowShuffling);
+    Check(Globals::settings() == expected);
 }
 
 } // namespace
