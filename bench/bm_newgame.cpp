@@ -23,9 +23,7 @@ namespace {
 // force without a settings file have it.
 void useSettings(std::int64_t steps, bool showShuffling)
 {
-    Globals::IterationCount = static_cast<std::int32_t>(steps);
-    Globals::GenerateFromCurrent = 0;
-    Globals::ShowShuffling = showShuffling;
+    Globals::setSettings({static_cast<std::int32_t>(steps), 0, showShuffling});
 }
 
 void showAndWait(QWidget &window, benchmark::State &state)

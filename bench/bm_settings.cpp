@@ -26,7 +26,7 @@ void BM_LoadSettings(benchmark::State &state)
     if (!useFileIn(folder, state))
         return;
     const QString fileName = Globals::SettingsFileName;
-    Globals::IterationCount = 1000;
+    Globals::setSettings({1000, 0, false});
     if (!SaveSettings(false)) {
         state.SkipWithError("the settings file could not be written");
         return;

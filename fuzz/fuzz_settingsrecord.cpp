@@ -20,13 +20,6 @@
 
 namespace {
 
-struct Values
-{
-    std::int64_t IterationCount;
-    std::int64_t GenerateFromCurrent;
-    bool ShowShuffling;
-};
-
 std::int64_t littleEndianSigned(const std::uint8_t *bytes)
 {
     std::int64_t value = 0;
@@ -41,6 +34,13 @@ void check(bool condition)
         std::abort();
 }
 
+// The record that nine or more bytes spell out, by plain arithmetic.
+SettingsRecord recordOf(const std::uint8_t *data)
+{
+    return {static_cast<std::int32_t>(littleEndianSigned(data)),
+            static_cast<std::int32_t>(littleEndianSigned(data + 4)), data[8] != 0};
+}
+
 void checkDecoder(const std::uint8_t *data, std::size_t size)
 {
     // Only the bytes the decoder may read are allocated, while the view
@@ -51,12 +51,7 @@ void checkDecoder(const std::uint8_t *data, std::size_t size)
     const std::optional<SettingsRecord> record =
         DecodeSettingsRecord(QByteArrayView(head.get(), static_cast<qsizetype>(size)));
 
-    check(record.has_value() == (size >= 9));
-    if (!record)
-        return;
-    check(record->IterationCount == littleEndianSigned(data));
-    check(record->GenerateFromCurrent == littleEndianSigned(data + 4));
-    check(record->ShowShuffling == (data[8] != 0));
+    check(record == (size >= 9 ? std::optional(recordOf(data)) : std::nullopt));
 }
 
 void checkStartUp(const std::uint8_t *data, std::size_t size)
@@ -70,21 +65,17 @@ void checkStartUp(const std::uint8_t *data, std::size_t size)
               static_cast<qsizetype>(size));
     }
 
-    Values expected{8, 0, false};
+    SettingsRecord expected{8, 0, false};
     if (size >= 9)
-        expected = {littleEndianSigned(data), littleEndianSigned(data + 4), data[8] != 0};
+        expected = recordOf(data);
     if (expected.IterationCount < 8 || expected.IterationCount > 262144)
         expected.IterationCount = 32;
 
     // Other values than the expected ones, so each one must be overwritten.
-    Globals::IterationCount = 7;
-    Globals::GenerateFromCurrent = static_cast<std::int32_t>(expected.GenerateFromCurrent ^ 1);
-    Globals::ShowShuffling = !expected.ShowShuffling;
+    Globals::setSettings({7, expected.GenerateFromCurrent ^ 1, !expected.ShowShuffling});
     LoadSettings(fileName);
     check(Globals::SettingsFileName == fileName);
-    check(Globals::IterationCount == expected.IterationCount);
-    check(Globals::GenerateFromCurrent == expected.GenerateFromCurrent);
-    check(Globals::ShowShuffling == expected.ShowShuffling);
+    check(Globals::settings() == expected);
 }
 
 } // namespace

@@ -1,4 +1,4 @@
-// Placing a window in the middle of the screen, as the original's forms and message boxes open.
+// Placing a window in the middle of the screen, where every window and message box opens.
 #pragma once
 
 class QWidget;

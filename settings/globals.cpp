@@ -10,4 +10,16 @@ bool ShowShuffling = false;
 
 QString SettingsFileName;
 
+SettingsRecord settings()
+{
+    return {IterationCount, GenerateFromCurrent, ShowShuffling};
+}
+
+void setSettings(const SettingsRecord &record)
+{
+    IterationCount = record.IterationCount;
+    GenerateFromCurrent = record.GenerateFromCurrent;
+    ShowShuffling = record.ShowShuffling;
+}
+
 } // namespace Globals

@@ -1,6 +1,8 @@
 // The three game settings in force for the whole run, and where they are kept.
 #pragma once
 
+#include "settings/settingsrecord.h"
+
 #include <QString>
 
 #include <cstdint>
@@ -19,6 +21,11 @@ extern std::int32_t IterationCount;
 extern std::int32_t GenerateFromCurrent;
 // Draw every step of the shuffle.
 extern bool ShowShuffling;
+
+// The three settings above as one value, so that they are read, written,
+// remembered and put back together.
+SettingsRecord settings();
+void setSettings(const SettingsRecord &record);
 
 // Full path of the settings file, set when the settings are loaded.
 extern QString SettingsFileName;

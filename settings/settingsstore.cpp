@@ -24,6 +24,10 @@ namespace {
 
 SettingsFolder SettingsFileFolder = SettingsFolder::Existing;
 
+// A file cut short may hold a half-written record: none of its fields is
+// trusted, not even a whole step count read before the cut.
+constexpr SettingsRecord ShortFileSettings{Globals::MinIterationCount, 0, false};
+
 // Closes on every way out, so nothing is written after a failure is reported.
 class Descriptor
 {
@@ -239,17 +243,8 @@ void LoadSettings(const QString &fileName, SettingsFolder folder)
 {
     Globals::SettingsFileName = fileName;
     SettingsFileFolder = folder;
-    if (const std::optional<QByteArray> bytes = ReadHead(QFile::encodeName(fileName))) {
-        if (const std::optional<SettingsRecord> record = DecodeSettingsRecord(*bytes)) {
-            Globals::IterationCount = record->IterationCount;
-            Globals::GenerateFromCurrent = record->GenerateFromCurrent;
-            Globals::ShowShuffling = record->ShowShuffling;
-        } else {
-            Globals::IterationCount = Globals::MinIterationCount;
-            Globals::GenerateFromCurrent = 0;
-            Globals::ShowShuffling = false;
-        }
-    }
+    if (const std::optional<QByteArray> bytes = ReadHead(QFile::encodeName(fileName)))
+        Globals::setSettings(DecodeSettingsRecord(*bytes).value_or(ShortFileSettings));
     CheckIterations(false);
 }
 
@@ -269,8 +264,7 @@ bool CheckIterations(bool ShowError)
 
 bool SaveSettings(bool ShowError)
 {
-    const QByteArray bytes = EncodeSettingsRecord(
-        {Globals::IterationCount, Globals::GenerateFromCurrent, Globals::ShowShuffling});
+    const QByteArray bytes = EncodeSettingsRecord(Globals::settings());
     const bool saved =
         WriteSettingsFile(QFile::encodeName(Globals::SettingsFileName), bytes, SettingsFileFolder);
     if (!saved && ShowError)

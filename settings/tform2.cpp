@@ -134,22 +134,16 @@ bool TForm2::Edit1KeyPress(const QKeyEvent *event) const
 
 void TForm2::Button1Click()
 {
-    const std::int32_t iterationCount = Globals::IterationCount;
-    const std::int32_t generateFromCurrent = Globals::GenerateFromCurrent;
-    const bool showShuffling = Globals::ShowShuffling;
-
-    Globals::GenerateFromCurrent = RadioButton1->isChecked() ? 0 : 1;
-    Globals::ShowShuffling = CheckBox1->isChecked();
+    const SettingsRecord earlier = Globals::settings();
     // A number the rule cannot read becomes 0, which the range check refuses.
-    Globals::IterationCount = ParseInteger(Edit1->text()).value_or(0);
+    Globals::setSettings({ParseInteger(Edit1->text()).value_or(0),
+                          RadioButton1->isChecked() ? 0 : 1, CheckBox1->isChecked()});
 
     if (CheckIterations(true) && SaveSettings(true)) {
         accept();
         return;
     }
-    Globals::IterationCount = iterationCount;
-    Globals::GenerateFromCurrent = generateFromCurrent;
-    Globals::ShowShuffling = showShuffling;
+    Globals::setSettings(earlier);
     Edit1->setFocus();
 }
 

@@ -23,8 +23,8 @@ QLabel *addLabel(QWidget *parent, const char *name, const QString &text, const Q
         font.setPixelSize(boldPixelSize);
         label->setFont(font);
     }
-    // Labels grow to their text, as they did in the designer: a substitute
-    // for the original font may be wider, and the text must not be cut.
+    // Labels grow to fit their text: where "MS Sans Serif" is not installed,
+    // the font that stands in for it may be wider, and the text must not be cut.
     label->setGeometry(QRect(bounds.topLeft(), bounds.size().expandedTo(label->sizeHint())));
     return label;
 }

@@ -43,9 +43,7 @@ private slots:
 
 void TestMoves::init()
 {
-    Globals::IterationCount = 32;
-    Globals::GenerateFromCurrent = 0;
-    Globals::ShowShuffling = false;
+    Globals::setSettings({32, 0, false});
 }
 
 void TestMoves::clicks_data()
@@ -182,9 +180,7 @@ void TestMoves::okStartsNewGame()
     QFETCH(bool, drawn);
     QFETCH(int, fromCurrent);
     QFETCH(int, firstPercent);
-    Globals::IterationCount = steps;
-    Globals::ShowShuffling = drawn;
-    Globals::GenerateFromCurrent = fromCurrent;
+    Globals::setSettings({steps, fromCurrent, drawn});
 
     BoardFixture f;
     QVERIFY(QTest::qWaitForWindowExposed(&f.window));

@@ -93,9 +93,7 @@ private slots:
 
 void TestNewGame::init()
 {
-    Globals::IterationCount = 32;
-    Globals::GenerateFromCurrent = 0;
-    Globals::ShowShuffling = false;
+    Globals::setSettings({32, 0, false});
 }
 
 void TestNewGame::firstGames_data()
@@ -108,7 +106,7 @@ void TestNewGame::firstGames_data()
 void TestNewGame::firstGames()
 {
     QFETCH(bool, showShuffling);
-    Globals::ShowShuffling = showShuffling;
+    Globals::setSettings({32, 0, showShuffling});
     BoardFixture f;
     QVERIFY(QTest::qWaitForWindowExposed(&f.window));
     f.record();
@@ -151,8 +149,7 @@ void TestNewGame::captionFollowsEachStep()
     QCOMPARE(extendedPercent(109, 200), 54);
 
     // 200 steps: the percentage sometimes stays, sometimes jumps by one.
-    Globals::IterationCount = 200;
-    Globals::ShowShuffling = true;
+    Globals::setSettings({200, 0, true});
     BoardFixture f;
     QVERIFY(QTest::qWaitForWindowExposed(&f.window));
     f.record();
@@ -185,7 +182,7 @@ void TestNewGame::captionFollowsEachStep()
 
 void TestNewGame::hiddenStepsTouchNoTile()
 {
-    Globals::IterationCount = 1000;
+    Globals::setSettings({1000, 0, false});
     BoardFixture f;
     QVERIFY(QTest::qWaitForWindowExposed(&f.window));
     f.record();
@@ -215,8 +212,7 @@ void TestNewGame::drawnWalkLeavesNoRepaintBacklog()
     // Each step's tile is painted at once; a deferred repaint queued per step
     // on top would pile up unmerged while the walk holds the event loop, and
     // make long drawn walks quadratic.
-    Globals::IterationCount = 500;
-    Globals::ShowShuffling = true;
+    Globals::setSettings({500, 0, true});
     BoardFixture f;
     QVERIFY(QTest::qWaitForWindowExposed(&f.window));
     NewGame(f.board);
@@ -228,8 +224,7 @@ void TestNewGame::drawnWalkLeavesNoRepaintBacklog()
 
 void TestNewGame::walkFromCurrentBoard()
 {
-    Globals::GenerateFromCurrent = 7; // any non-zero value
-    Globals::IterationCount = 40;
+    Globals::setSettings({40, 7, false}); // any non-zero start flag
     BoardFixture f;
     const Cells start{6, 5, 2, 4, 9, 0, 3, 8, 10, 7, 1, 12, 13, 14, 11, 15};
     f.arrange(start);
@@ -244,7 +239,7 @@ void TestNewGame::walkFromCurrentBoard()
 
 void TestNewGame::shuffleEndingSolvedDisablesCommand()
 {
-    Globals::IterationCount = 8;
+    Globals::setSettings({8, 0, false});
     // A seed whose 8-step walk returns to the winning arrangement.
     std::uint32_t seed = 0;
     for (;; ++seed) {

@@ -7,6 +7,7 @@
 #include "settings/settingsstore.h"
 #include "settings/tform2.h"
 #include "tests/common/messagerecorder.h"
+#include "tests/common/settingsrecordtext.h"
 #include "ui/tform1.h"
 
 #include <QApplication>
@@ -55,7 +56,7 @@ void TestSession::session()
     QVERIFY(dir.isValid());
     const QString fileName = dir.filePath(QStringLiteral("Tilvex.ini"));
     LoadSettings(fileName);
-    QCOMPARE(Globals::IterationCount, 32);
+    QCOMPARE(Globals::settings(), (SettingsRecord{32, 0, false}));
 
     TForm1 form;
     form.show();
@@ -66,7 +67,7 @@ void TestSession::session()
         QTest::keyClicks(dialog.Edit1, QStringLiteral("262144"));
         dialog.Button1->click();
     }));
-    QCOMPARE(Globals::IterationCount, 262144);
+    QCOMPARE(Globals::settings(), (SettingsRecord{262144, 0, false}));
     QFile file(fileName);
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll(), QByteArray::fromHex("000004000000000000"));
@@ -87,7 +88,7 @@ void TestSession::session()
     }
 
     QVERIFY(withSettingsDialog(form, [](TForm2 &dialog) { dialog.Button2->click(); }));
-    QCOMPARE(Globals::IterationCount, 262144);
+    QCOMPARE(Globals::settings(), (SettingsRecord{262144, 0, false}));
 
     QVERIFY(form.close());
 }

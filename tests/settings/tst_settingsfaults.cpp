@@ -5,6 +5,7 @@
 #include "settings/settingsstore.h"
 #include "settingsfiles.h"
 #include "tests/common/messagerecorder.h"
+#include "tests/common/settingsrecordtext.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -70,9 +71,7 @@ int RunRaceChild(const QString &mode, int rounds, const QString &fileName)
             LoadSettings(fileName);
         } else {
             Globals::SettingsFileName = fileName;
-            Globals::IterationCount = 262144;
-            Globals::GenerateFromCurrent = 0;
-            Globals::ShowShuffling = false;
+            Globals::setSettings({262144, 0, false});
             SaveSettings(false);
         }
     }
@@ -119,15 +118,11 @@ void TestSettingsFaults::loadFromOddPlaces()
         QSKIP("no right to make a device node");
     const QString before = describe(fileName);
 
-    Globals::IterationCount = 7;
-    Globals::GenerateFromCurrent = 1;
-    Globals::ShowShuffling = true;
+    Globals::setSettings({7, 1, true});
     MessageRecorder messages;
     LoadSettings(fileName);
 
-    QCOMPARE(Globals::IterationCount, 32);
-    QCOMPARE(Globals::GenerateFromCurrent, 1);
-    QCOMPARE(Globals::ShowShuffling, true);
+    QCOMPARE(Globals::settings(), (SettingsRecord{32, 1, true}));
     QVERIFY(messages.texts.isEmpty());
     QCOMPARE(describe(fileName), before);
 }
@@ -138,14 +133,14 @@ void TestSettingsFaults::saveIntoMissingFolder()
     QVERIFY(dir.isValid());
     const QString fileName = dir.filePath(QStringLiteral("missing/Tilvex.ini"));
     Globals::SettingsFileName = fileName;
-    Globals::IterationCount = 100;
+    Globals::setSettings({100, 1, true});
 
     MessageRecorder messages;
     QVERIFY(!SaveSettings(true));
     QCOMPARE(messages.texts, QStringList{SaveError(fileName)});
     QCOMPARE(messages.kinds, QList<MessageKind>{MessageKind::Error});
     QVERIFY(!QFileInfo::exists(dir.filePath(QStringLiteral("missing"))));
-    QCOMPARE(Globals::IterationCount, 100);
+    QCOMPARE(Globals::settings(), (SettingsRecord{100, 1, true}));
 }
 
 void TestSettingsFaults::fileReplacedBeforeSave_data()
@@ -172,7 +167,7 @@ void TestSettingsFaults::fileReplacedBeforeSave()
     const QString device = dir.filePath(QStringLiteral("null"));
     QVERIFY(WriteAll(fileName, Loaded));
     LoadSettings(fileName);
-    QCOMPARE(Globals::IterationCount, 100);
+    QCOMPARE(Globals::settings(), (SettingsRecord{100, 1, true}));
 
     QVERIFY(QFile::remove(fileName));
     if (replacement == "file") {
@@ -192,9 +187,7 @@ void TestSettingsFaults::fileReplacedBeforeSave()
     const QString before = describe(fileName);
     const QString deviceBefore = describe(device);
 
-    Globals::IterationCount = 262144;
-    Globals::GenerateFromCurrent = 0;
-    Globals::ShowShuffling = false;
+    Globals::setSettings({262144, 0, false});
     MessageRecorder messages;
     QCOMPARE(SaveSettings(true), saved);
 
@@ -207,7 +200,7 @@ void TestSettingsFaults::fileReplacedBeforeSave()
     }
     QCOMPARE(describe(device), deviceBefore);
     // Saving never changes the values in force; the dialog puts its own back.
-    QCOMPARE(Globals::IterationCount, 262144);
+    QCOMPARE(Globals::settings(), (SettingsRecord{262144, 0, false}));
 }
 
 void TestSettingsFaults::pipeSwappedIn_data()

@@ -1,9 +1,8 @@
 // The settings record's bytes: field order, byte order, the flag, short and long input.
 #include "settings/settingsrecord.h"
+#include "tests/common/settingsrecordtext.h"
 
 #include <QTest>
-
-Q_DECLARE_METATYPE(SettingsRecord)
 
 namespace {
 
@@ -53,11 +52,7 @@ void TestSettingsRecord::decode()
 {
     QFETCH(QByteArray, bytes);
     QFETCH(SettingsRecord, expected);
-    const std::optional<SettingsRecord> record = DecodeSettingsRecord(bytes);
-    QVERIFY(record.has_value());
-    QCOMPARE(record->IterationCount, expected.IterationCount);
-    QCOMPARE(record->GenerateFromCurrent, expected.GenerateFromCurrent);
-    QCOMPARE(record->ShowShuffling, expected.ShowShuffling);
+    QCOMPARE(DecodeSettingsRecord(bytes), std::optional<SettingsRecord>(expected));
 }
 
 void TestSettingsRecord::decodeShort_data()

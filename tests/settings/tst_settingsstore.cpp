@@ -5,6 +5,7 @@
 #include "settings/settingsstore.h"
 #include "settingsfiles.h"
 #include "tests/common/messagerecorder.h"
+#include "tests/common/settingsrecordtext.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -25,13 +26,6 @@ namespace {
 const QString RangeError =
     QStringLiteral("Значение количества итераций должно быть целым числом от 8 до 262144");
 
-void SetGlobals(std::int32_t iterationCount, std::int32_t generateFromCurrent, bool showShuffling)
-{
-    Globals::IterationCount = iterationCount;
-    Globals::GenerateFromCurrent = generateFromCurrent;
-    Globals::ShowShuffling = showShuffling;
-}
-
 // The test program run again as a child: saves 262144, 0, false to the given
 // file and prints, for each error dialog, its text and the file's bytes in hex
 // at that moment, as "text|hex". Exit code 0: SaveSettings returned false.
@@ -39,7 +33,7 @@ constexpr char SaveChildOption[] = "--save-child";
 
 int RunSaveChild(const QString &fileName)
 {
-    SetGlobals(262144, 0, false);
+    Globals::setSettings({262144, 0, false});
     Globals::SettingsFileName = fileName;
     QStringList dialogs;
     const MessageDialogHook previous = SetMessageDialogHook([&](const QString &text, MessageKind) {
@@ -118,15 +112,13 @@ void TestSettingsStore::initTestCase()
     QVERIFY(QFile::setPermissions(m_childProgram, everyone));
 
     // The values before loading: nothing here has loaded or set one yet.
-    QCOMPARE(Globals::IterationCount, 7);
-    QCOMPARE(Globals::GenerateFromCurrent, 0);
-    QCOMPARE(Globals::ShowShuffling, false);
+    QCOMPARE(Globals::settings(), (SettingsRecord{7, 0, false}));
     QVERIFY(Globals::SettingsFileName.isEmpty());
 }
 
 void TestSettingsStore::init()
 {
-    SetGlobals(7, 0, false);
+    Globals::setSettings({7, 0, false});
     m_dir = std::make_unique<QTemporaryDir>();
     QVERIFY(m_dir->isValid());
     m_fileName = m_dir->filePath(QStringLiteral("Tilvex.ini"));
@@ -136,31 +128,38 @@ void TestSettingsStore::load_data()
 {
     QTest::addColumn<QString>("place"); // "file", "none", "folder", "pipe" or "device"
     QTest::addColumn<QByteArray>("bytes");
-    QTest::addColumn<int>("iterationCount");
-    QTest::addColumn<int>("generateFromCurrent");
-    QTest::addColumn<bool>("showShuffling");
+    QTest::addColumn<SettingsRecord>("settings");
 
     const auto hex = [](const char *text) { return QByteArray::fromHex(text); };
-    QTest::newRow("no file") << "none" << QByteArray() << 32 << 0 << false;
-    QTest::newRow("100, 1, 1") << "file" << hex("640000000100000001") << 100 << 1 << true;
-    QTest::newRow("5 steps") << "file" << hex("050000000000000000") << 32 << 0 << false;
-    QTest::newRow("empty") << "file" << QByteArray() << 8 << 0 << false;
-    QTest::newRow("4 bytes holding 1000") << "file" << hex("e8030000") << 8 << 0 << false;
-    QTest::newRow("8 bytes") << "file" << hex("6400000001000000") << 8 << 0 << false;
-    QTest::newRow("262145 steps") << "file" << hex("010004000100000001") << 32 << 1 << true;
-    QTest::newRow("-1 steps") << "file" << hex("ffffffff0000000000") << 32 << 0 << false;
-    QTest::newRow("8 steps") << "file" << hex("080000000000000000") << 8 << 0 << false;
-    QTest::newRow("262144 steps") << "file" << hex("000004000000000000") << 262144 << 0 << false;
-    QTest::newRow("any non-zero flag") << "file" << hex("6400000005000000ff") << 100 << 5 << true;
+    QTest::newRow("no file") << "none" << QByteArray() << SettingsRecord{32, 0, false};
+    QTest::newRow("100, 1, 1") << "file" << hex("640000000100000001")
+                               << SettingsRecord{100, 1, true};
+    QTest::newRow("5 steps") << "file" << hex("050000000000000000") << SettingsRecord{32, 0, false};
+    QTest::newRow("empty") << "file" << QByteArray() << SettingsRecord{8, 0, false};
+    QTest::newRow("4 bytes holding 1000")
+        << "file" << hex("e8030000") << SettingsRecord{8, 0, false};
+    QTest::newRow("8 bytes") << "file" << hex("6400000001000000") << SettingsRecord{8, 0, false};
+    QTest::newRow("262145 steps") << "file" << hex("010004000100000001")
+                                  << SettingsRecord{32, 1, true};
+    QTest::newRow("-1 steps") << "file" << hex("ffffffff0000000000")
+                              << SettingsRecord{32, 0, false};
+    QTest::newRow("8 steps") << "file" << hex("080000000000000000") << SettingsRecord{8, 0, false};
+    QTest::newRow("262144 steps") << "file" << hex("000004000000000000")
+                                  << SettingsRecord{262144, 0, false};
+    QTest::newRow("any non-zero flag")
+        << "file" << hex("6400000005000000ff") << SettingsRecord{100, 5, true};
     QTest::newRow("longer than 9 bytes") << "file"
                                          << hex("6400000001000000"
                                                 "00"
                                                 "ffffffffff")
-                                         << 100 << 1 << false;
-    QTest::newRow("folder in its place") << "folder" << QByteArray() << 32 << 0 << false;
-    QTest::newRow("named pipe in its place") << "pipe" << QByteArray() << 32 << 0 << false;
+                                         << SettingsRecord{100, 1, false};
+    QTest::newRow("folder in its place")
+        << "folder" << QByteArray() << SettingsRecord{32, 0, false};
+    QTest::newRow("named pipe in its place")
+        << "pipe" << QByteArray() << SettingsRecord{32, 0, false};
     // Reading /dev/null would look like an empty file: 8 steps instead of 32.
-    QTest::newRow("device in its place") << "device" << QByteArray() << 32 << 0 << false;
+    QTest::newRow("device in its place")
+        << "device" << QByteArray() << SettingsRecord{32, 0, false};
 }
 
 void TestSettingsStore::load()
@@ -180,12 +179,8 @@ void TestSettingsStore::load()
     MessageRecorder messages;
     LoadSettings(fileName);
 
-    QFETCH(int, iterationCount);
-    QFETCH(int, generateFromCurrent);
-    QFETCH(bool, showShuffling);
-    QCOMPARE(Globals::IterationCount, iterationCount);
-    QCOMPARE(Globals::GenerateFromCurrent, generateFromCurrent);
-    QCOMPARE(Globals::ShowShuffling, showShuffling);
+    QFETCH(SettingsRecord, settings);
+    QCOMPARE(Globals::settings(), settings);
     QCOMPARE(Globals::SettingsFileName, fileName);
     QVERIFY(messages.texts.isEmpty());
     if (place == "file")
@@ -196,17 +191,15 @@ void TestSettingsStore::saveAndLoad()
 {
     const QString &fileName = m_fileName;
     Globals::SettingsFileName = fileName;
-    SetGlobals(262144, 1, true);
+    Globals::setSettings({262144, 1, true});
     MessageRecorder messages;
 
     QVERIFY(SaveSettings(true));
     QCOMPARE(ReadAll(fileName), QByteArray::fromHex("000004000100000001"));
 
-    SetGlobals(7, 0, false);
+    Globals::setSettings({7, 0, false});
     LoadSettings(fileName);
-    QCOMPARE(Globals::IterationCount, 262144);
-    QCOMPARE(Globals::GenerateFromCurrent, 1);
-    QCOMPARE(Globals::ShowShuffling, true);
+    QCOMPARE(Globals::settings(), (SettingsRecord{262144, 1, true}));
     QVERIFY(messages.texts.isEmpty());
 }
 
@@ -215,7 +208,7 @@ void TestSettingsStore::saveReplacesALongerFile()
     const QString &fileName = m_fileName;
     QVERIFY(WriteAll(fileName, QByteArray(64, '\xff')));
     Globals::SettingsFileName = fileName;
-    SetGlobals(8, 0, false);
+    Globals::setSettings({8, 0, false});
 
     QVERIFY(SaveSettings(false));
     QCOMPARE(ReadAll(fileName), QByteArray::fromHex("080000000000000000"));

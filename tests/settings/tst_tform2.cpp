@@ -3,6 +3,7 @@
 #include "settings/tform2.h"
 #include "settingsfiles.h"
 #include "tests/common/messagerecorder.h"
+#include "tests/common/settingsrecordtext.h"
 #include "ui/tform1.h"
 
 #include <QApplication>
@@ -29,22 +30,8 @@ namespace {
 const QString RangeError =
     QStringLiteral("Значение количества итераций должно быть целым числом от 8 до 262144");
 
-struct Settings
-{
-    std::int32_t iterationCount;
-    std::int32_t generateFromCurrent;
-    bool showShuffling;
-};
-
-void SetGlobals(const Settings &settings)
-{
-    Globals::IterationCount = settings.iterationCount;
-    Globals::GenerateFromCurrent = settings.generateFromCurrent;
-    Globals::ShowShuffling = settings.showShuffling;
-}
-
 // The values in force before each test, and the file they would sit in.
-const Settings Earlier{100, 0, false};
+const SettingsRecord Earlier{100, 0, false};
 
 // Shown and active, so that keys and focus behave as for a user.
 bool ShowActive(QWidget &widget)
@@ -55,13 +42,6 @@ bool ShowActive(QWidget &widget)
 }
 
 } // namespace
-
-#define QCOMPARE_GLOBALS(expected)                                                                 \
-    do {                                                                                           \
-        QCOMPARE(Globals::IterationCount, (expected).iterationCount);                              \
-        QCOMPARE(Globals::GenerateFromCurrent, (expected).generateFromCurrent);                    \
-        QCOMPARE(Globals::ShowShuffling, (expected).showShuffling);                                \
-    } while (false)
 
 class TestTForm2 : public QObject
 {
@@ -99,7 +79,7 @@ void TestTForm2::init()
     QVERIFY(m_dir->isValid());
     m_fileName = m_dir->filePath(QStringLiteral("Tilvex.ini"));
     Globals::SettingsFileName = m_fileName;
-    SetGlobals(Earlier);
+    Globals::setSettings(Earlier);
 }
 
 void TestTForm2::layout_data()
@@ -205,27 +185,23 @@ void TestTForm2::tabOrder()
 
 void TestTForm2::showsValuesInForce_data()
 {
-    QTest::addColumn<int>("iterationCount");
-    QTest::addColumn<int>("generateFromCurrent");
-    QTest::addColumn<bool>("showShuffling");
-    QTest::newRow("start without a file") << 32 << 0 << false;
-    QTest::newRow("from the current board, drawn") << 262144 << 1 << true;
-    QTest::newRow("any non-zero start flag") << 8 << -5 << false;
+    QTest::addColumn<SettingsRecord>("settings");
+    QTest::newRow("start without a file") << SettingsRecord{32, 0, false};
+    QTest::newRow("from the current board, drawn") << SettingsRecord{262144, 1, true};
+    QTest::newRow("any non-zero start flag") << SettingsRecord{8, -5, false};
 }
 
 void TestTForm2::showsValuesInForce()
 {
-    QFETCH(int, iterationCount);
-    QFETCH(int, generateFromCurrent);
-    QFETCH(bool, showShuffling);
-    SetGlobals({iterationCount, generateFromCurrent, showShuffling});
+    QFETCH(SettingsRecord, settings);
+    Globals::setSettings(settings);
 
     TForm2 form;
     QVERIFY(ShowActive(form));
-    QCOMPARE(form.Edit1->text(), QString::number(iterationCount));
-    QCOMPARE(form.RadioButton1->isChecked(), generateFromCurrent == 0);
-    QCOMPARE(form.RadioButton2->isChecked(), generateFromCurrent != 0);
-    QCOMPARE(form.CheckBox1->isChecked(), showShuffling);
+    QCOMPARE(form.Edit1->text(), QString::number(settings.IterationCount));
+    QCOMPARE(form.RadioButton1->isChecked(), settings.GenerateFromCurrent == 0);
+    QCOMPARE(form.RadioButton2->isChecked(), settings.GenerateFromCurrent != 0);
+    QCOMPARE(form.CheckBox1->isChecked(), settings.ShowShuffling);
     QTRY_COMPARE(QApplication::focusWidget(), form.Edit1);
     QCOMPARE(form.Edit1->selectedText(), form.Edit1->text());
 }
@@ -257,7 +233,7 @@ void TestTForm2::refuses()
     QCOMPARE(messages.kinds, QList<MessageKind>{MessageKind::Error});
     QVERIFY(form.isVisible());
     QCOMPARE(finished.count(), 0);
-    QCOMPARE_GLOBALS(Earlier);
+    QCOMPARE(Globals::settings(), Earlier);
     QVERIFY(!QFile::exists(m_fileName));
     QTRY_COMPARE(QApplication::focusWidget(), form.Edit1);
     QCOMPARE(form.Edit1->selectedText(), text);
@@ -286,7 +262,7 @@ void TestTForm2::accepts()
     QFETCH(bool, checkBox);
     QFETCH(int, iterationCount);
     QFETCH(QByteArray, bytes);
-    SetGlobals({100, 1, !checkBox}); // every setting changes
+    Globals::setSettings({100, 1, !checkBox}); // every setting changes
 
     MessageRecorder messages;
     {
@@ -302,7 +278,7 @@ void TestTForm2::accepts()
         QCOMPARE(finished.count(), 1);
         QVERIFY(!form.isVisible());
     }
-    QCOMPARE_GLOBALS((Settings{iterationCount, secondRadio ? 1 : 0, checkBox}));
+    QCOMPARE(Globals::settings(), (SettingsRecord{iterationCount, secondRadio ? 1 : 0, checkBox}));
     QCOMPARE(ReadAll(m_fileName), bytes);
 
     // A fresh dialog shows what was kept.
@@ -322,6 +298,7 @@ void TestTForm2::failedSaveKeepsEarlierValues()
     QSignalSpy finished(&form, &QDialog::finished);
     form.Edit1->setText(QStringLiteral("500"));
     form.RadioButton2->setChecked(true);
+    form.CheckBox1->setChecked(true);
 
     MessageRecorder messages;
     QTest::mouseClick(form.Button1, Qt::LeftButton);
@@ -330,7 +307,7 @@ void TestTForm2::failedSaveKeepsEarlierValues()
                                          QDir::toNativeSeparators(m_fileName) + "\""});
     QVERIFY(form.isVisible());
     QCOMPARE(finished.count(), 0);
-    QCOMPARE_GLOBALS(Earlier);
+    QCOMPARE(Globals::settings(), Earlier);
     QTRY_COMPARE(QApplication::focusWidget(), form.Edit1);
 }
 
@@ -493,17 +470,17 @@ void TestTForm2::closing()
     QCOMPARE(finished.first().first().toInt(), result);
     QVERIFY(messages.texts.isEmpty());
     if (result == QDialog::Accepted) {
-        QCOMPARE_GLOBALS((Settings{64, 1, true}));
+        QCOMPARE(Globals::settings(), (SettingsRecord{64, 1, true}));
         QCOMPARE(ReadAll(m_fileName), QByteArray::fromHex("400000000100000001"));
     } else {
-        QCOMPARE_GLOBALS(Earlier);
+        QCOMPARE(Globals::settings(), Earlier);
         QCOMPARE(ReadAll(m_fileName), earlierFile);
     }
 }
 
 void TestTForm2::openedFromTheMenu()
 {
-    SetGlobals({32, 0, false});
+    Globals::setSettings({32, 0, false});
     TForm1 mainWindow;
     QVERIFY(ShowActive(mainWindow));
 
@@ -522,7 +499,7 @@ void TestTForm2::openedFromTheMenu()
 
     QVERIFY(ownedByMainWindow);
     QVERIFY(opened.isNull()); // destroyed once closed
-    QCOMPARE_GLOBALS((Settings{8, 1, false}));
+    QCOMPARE(Globals::settings(), (SettingsRecord{8, 1, false}));
     QCOMPARE(ReadAll(m_fileName), QByteArray::fromHex("080000000100000000"));
 
     // The next new game walks the eight steps.

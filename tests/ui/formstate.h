@@ -17,7 +17,5 @@ inline QList<int> cells(TForm1 &form)
 // The values in force when there is no settings file.
 inline void useDefaultSettings()
 {
-    Globals::IterationCount = 32;
-    Globals::GenerateFromCurrent = 0;
-    Globals::ShowShuffling = false;
+    Globals::setSettings({32, 0, false});
 }
