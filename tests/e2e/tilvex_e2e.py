@@ -811,6 +811,78 @@ def escape_case(path):
     return case
 
 
+
+MWM_FUNC_MINIMIZE = 0x08
+MWM_DECOR_MINIMIZE = 0x20
+
+
+def check_dialog_frame(session, dialog, name):
+    """A fixed-size dialog asks for close only and sits centred, its frame counted."""
+    out = session.x(["xprop", "-id", dialog, "-notype", "_MOTIF_WM_HINTS", "WM_NORMAL_HINTS",
+                     "_NET_WM_ALLOWED_ACTIONS"])
+    motif = re.search(r"_MOTIF_WM_HINTS = (.*)", out)
+    hints = [int(v, 16) for v in re.findall(r"0x[0-9a-f]+", motif.group(1))] if motif else []
+    check(len(hints) == 5, f"{name}: no Motif window manager hints: {out!r}")
+    asked = (hints[1] & (MWM_FUNC_MINIMIZE | MWM_FUNC_MAXIMIZE),
+             hints[2] & (MWM_DECOR_MINIMIZE | MWM_DECOR_MAXIMIZE))
+    check(asked == (0, 0), f"{name} asks for minimise or maximise: {motif.group(0)}")
+    sizes = re.findall(r"(minimum|maximum) size: (\d+) by (\d+)", out)
+    check(len(sizes) == 2 and sizes[0][1:] == sizes[1][1:],
+          f"{name}: not one fixed size in the size hints: {out!r}")
+    # openbox 3.6 always lets a dialog minimise, whatever the hints ask;
+    # what it takes from the fixed size is resizing and maximising.
+    actions = re.search(r"_NET_WM_ALLOWED_ACTIONS = (.*)", out)
+    check(actions, f"{name}: the window manager listed no allowed actions")
+    offered = {a.strip() for a in actions.group(1).split(",")}
+    unwanted = offered & {"_NET_WM_ACTION_MAXIMIZE_HORZ", "_NET_WM_ACTION_MAXIMIZE_VERT",
+                          "_NET_WM_ACTION_RESIZE"}
+    check(not unwanted and "_NET_WM_ACTION_CLOSE" in offered,
+          f"{name}: the window manager offers {sorted(offered)}")
+    # The frame settles after the window maps; the centre must follow it.
+    def off_centre():
+        extents = session.frame_extents(dialog)
+        if not extents:
+            return None
+        left, top, width, height = session.outer_geometry(dialog)
+        return (2 * left + width - SCREEN[0], 2 * top + height - SCREEN[1])
+    try:
+        wait_for(f"{name} to sit centred", lambda: all(abs(d) <= 2 for d in off_centre() or (9,)),
+                 timeout=5)
+    except Failure:
+        raise Failure(f"{name} sits off the centre by {off_centre()} half-pixels") from None
+
+
+def case_dialogs_managed(args):
+    with Session(args.program, window_manager=True) as session:
+        session.key("ctrl+o")
+        settings = session.wait_window("Настройка")
+        check_dialog_frame(session, settings, "the settings")
+        session.focus(settings)
+        session.type_text("7")
+        session.key("Return")
+        error = session.wait_window("Error")
+        check_dialog_frame(session, error, "the error message")
+        session.focus(error)
+        session.key("Escape")
+        session.wait_gone(error)
+        session.focus(settings)
+        session.key("Escape")
+        session.wait_gone(settings)
+
+        session.focus(session.window)
+        session.key("alt", "Right", "Down", "Return")
+        about = session.wait_window("О программе")
+        check_dialog_frame(session, about, "the about box")
+        session.focus(about)
+        session.key("Escape")
+        session.wait_gone(about)
+
+        session.click_cell(11)
+        session.click_cell(15)
+        confirm = session.wait_window("Confirm")
+        check_dialog_frame(session, confirm, "the victory question")
+
+
 CASES = {
     "window": case_window,
     "window_managed": case_window_managed,
@@ -821,6 +893,7 @@ CASES = {
     "escape_exits": case_escape_exits,
     "shortcuts_ru": case_shortcuts_ru,
     "shortcuts_us_ru": case_shortcuts_us_ru,
+    "dialogs_managed": case_dialogs_managed,
     **{f"escape_after_{name}": escape_case(path) for name, path in ESCAPE_PATHS.items()},
 }
 
