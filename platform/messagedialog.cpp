@@ -1,6 +1,7 @@
 // The program's two modal message dialogs, "Error" and "Confirm".
 #include "platform/messagedialog.h"
 
+#include "platform/dialogform.h"
 #include "platform/screencentre.h"
 
 #include <QApplication>
@@ -53,6 +54,7 @@ MessageResult MessageDlg(const QString &text, MessageKind kind)
 
     const bool confirm = kind == MessageKind::Confirmation;
     ScreenCentredMessageBox box(QApplication::activeWindow());
+    box.setWindowFlags(DialogWindowFlags);
     box.setWindowTitle(confirm ? QStringLiteral("Confirm") : QStringLiteral("Error"));
     box.setIcon(confirm ? QMessageBox::Question : QMessageBox::Critical);
     box.setTextFormat(Qt::PlainText);

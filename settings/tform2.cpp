@@ -1,6 +1,7 @@
 // The settings dialog: step count, where new games start, and whether the shuffle is drawn.
 #include "settings/tform2.h"
 
+#include "platform/dialogform.h"
 #include "platform/formfont.h"
 #include "platform/screencentre.h"
 #include "settings/globals.h"
@@ -18,21 +19,7 @@
 
 #include <algorithm>
 
-namespace {
-
-template <typename Control>
-Control *Placed(Control *control, const char *name, const QRect &geometry)
-{
-    control->setObjectName(QLatin1String(name));
-    control->setGeometry(geometry);
-    return control;
-}
-
-} // namespace
-
-TForm2::TForm2(QWidget *parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                          Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint)
+TForm2::TForm2(QWidget *parent) : QDialog(parent, DialogWindowFlags)
 {
     setWindowTitle(QStringLiteral("Настройка"));
     setFixedSize(290, 225);

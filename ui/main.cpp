@@ -1,4 +1,5 @@
 // Program start: the application, then the main window until it closes.
+#include "platform/positionalshortcuts.h"
 #include "settings/settingsstore.h"
 #include "ui/programicon.h"
 #include "ui/tform1.h"
@@ -15,6 +16,7 @@ int main(int argc, char *argv[])
     app.setWindowIcon(ProgramIcon());
     // Ties the windows to the installed desktop entry, whose icon Wayland docks show.
     QGuiApplication::setDesktopFileName(QStringLiteral(TILVEX_APP_ID));
+    InstallPositionalShortcuts();
     TForm1 form;
     form.show();
     return app.exec();

@@ -21,6 +21,10 @@ TForm1::TForm1(const QStringList &fontFamilies, QWidget *parent) : QMainWindow(p
                    Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowCloseButtonHint);
     setWindowTitle(ProgramTitle());
+    // The window itself holds the keyboard focus, since no control in it takes
+    // any. The menu bar's keyboard mode hands the focus back to the widget that
+    // had it; with none, the bar kept it and took every later Esc.
+    setFocusPolicy(Qt::StrongFocus);
 
     N1 = menuBar()->addMenu(QStringLiteral("&Игра"));
     N1->setObjectName(QStringLiteral("N1"));
@@ -101,11 +105,18 @@ void TForm1::showEvent(QShowEvent *event)
 
 void TForm1::keyPressEvent(QKeyEvent *event)
 {
-    if (event->key() == Qt::Key_Escape || event->text() == QString(QChar(27))) {
-        close();
+    const QString text = event->text();
+    if (text.size() == 1 && FormKeyPress(text.front()))
         return;
-    }
     QMainWindow::keyPressEvent(event);
+}
+
+bool TForm1::FormKeyPress(QChar key)
+{
+    if (key != QChar(27))
+        return false;
+    close();
+    return true;
 }
 
 void TForm1::N2Click()

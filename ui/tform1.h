@@ -41,6 +41,8 @@ protected:
 private:
     void FormCreate(const QStringList &fontFamilies);
     void FormResize();
+    // A typed character; true when it was handled (Esc closes the window).
+    bool FormKeyPress(QChar key);
     void N2Click();
     void MenuVictoryPositionClick();
     void N5Click();

@@ -1,6 +1,7 @@
 // The about box: the program icon, its title and the credit.
 #include "ui/tform3.h"
 
+#include "platform/dialogform.h"
 #include "platform/formfont.h"
 #include "platform/screencentre.h"
 #include "ui/programicon.h"
@@ -16,25 +17,20 @@ QLabel *addLabel(QWidget *parent, const char *name, const QString &text, const Q
                  int boldPixelSize = 0)
 {
     auto *label = new QLabel(text, parent);
-    label->setObjectName(QLatin1String(name));
     if (boldPixelSize > 0) {
         QFont font = label->font();
         font.setBold(true);
         font.setPixelSize(boldPixelSize);
         label->setFont(font);
     }
-    // Labels grow to fit their text: where "MS Sans Serif" is not installed,
-    // the font that stands in for it may be wider, and the text must not be cut.
-    label->setGeometry(QRect(bounds.topLeft(), bounds.size().expandedTo(label->sizeHint())));
-    return label;
+    return Placed(label, name, bounds);
 }
 
 } // namespace
 
 TForm3::TForm3(QWidget *parent) : QDialog(parent)
 {
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                   Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    setWindowFlags(DialogWindowFlags);
     setWindowTitle(QStringLiteral("О программе"));
     setFont(FormFont());
     setFixedSize(327, 191);

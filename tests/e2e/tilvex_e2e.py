@@ -724,6 +724,319 @@ def case_system_wide(args):
         wanted = walked(SOLVED, FIRST_WALK[:8])
         session.wait_board(f"the board {show(wanted)}", lambda b: b == wanted)
 
+# --- keys by position, layouts, the menu and the dialogs under a window manager ---
+
+
+class Keyboard:
+    """Real key events by keycode through XTest, and the layout group, via libX11.
+
+    A keycode names a physical key, whatever the layout types with it; xdotool
+    would instead remap a spare keycode to a keysym the layout lacks.
+    """
+
+    USE_CORE_KEYBOARD = 0x0100
+
+    def __init__(self, display):
+        self.x11 = ctypes.CDLL("libX11.so.6")
+        self.xtst = ctypes.CDLL("libXtst.so.6")
+        self.x11.XOpenDisplay.restype = ctypes.c_void_p
+        self.x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        self.x11.XkbKeycodeToKeysym.restype = ctypes.c_ulong
+        self.xtst.XTestFakeKeyEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int,
+                                                ctypes.c_ulong]
+        self.display = self.x11.XOpenDisplay(display.encode())
+        check(self.display, f"cannot open the display {display}")
+
+    def close(self):
+        if self.display:
+            self.x11.XCloseDisplay(ctypes.c_void_p(self.display))
+            self.display = None
+
+    def sync(self):
+        self.x11.XSync(ctypes.c_void_p(self.display), 0)
+
+    def keycode(self, keysym_name):
+        """The keycode that types keysym_name in the keymap in force."""
+        keysym = {"Control_L": 0xffe3, "Alt_L": 0xffe9, "Escape": 0xff1b, "Return": 0xff0d,
+                  "Right": 0xff53, "Down": 0xff54}[keysym_name]
+        code = self.x11.XKeysymToKeycode(ctypes.c_void_p(self.display), ctypes.c_ulong(keysym))
+        check(code, f"the keymap has no key for {keysym_name}")
+        return code
+
+    def chord(self, *keycodes):
+        """Presses the keys in order and releases them in reverse, as fingers do."""
+        for code in keycodes:
+            self.xtst.XTestFakeKeyEvent(ctypes.c_void_p(self.display), code, 1, 0)
+        for code in reversed(keycodes):
+            self.xtst.XTestFakeKeyEvent(ctypes.c_void_p(self.display), code, 0, 0)
+        self.sync()
+
+    def tap(self, *names):
+        for name in names:
+            self.chord(self.keycode(name))
+
+    def group(self):
+        state = ctypes.create_string_buffer(32)  # XkbStateRec; group is its first byte
+        check(self.x11.XkbGetState(ctypes.c_void_p(self.display),
+                                   ctypes.c_uint(self.USE_CORE_KEYBOARD), state) == 0,
+              "XkbGetState failed")
+        return state.raw[0]
+
+    def lock_group(self, group):
+        self.x11.XkbLockGroup(ctypes.c_void_p(self.display),
+                              ctypes.c_uint(self.USE_CORE_KEYBOARD), ctypes.c_uint(group))
+        self.sync()
+        wait_for(f"the layout group {group}", lambda: self.group() == group)
+
+    def keysym(self, keycode, group):
+        return self.x11.XkbKeycodeToKeysym(ctypes.c_void_p(self.display), ctypes.c_uint(keycode),
+                                           ctypes.c_int(group), ctypes.c_int(0))
+
+
+# X keycodes (evdev + 8) of the keys at these places of a US keyboard.
+KEY_AT_B, KEY_AT_G, KEY_AT_N, KEY_AT_O = 56, 42, 57, 32
+XK_n, XK_o = 0x6e, 0x6f
+XK_Cyrillic_i, XK_Cyrillic_pe, XK_Cyrillic_te, XK_Cyrillic_shcha = 0x6c9, 0x6d0, 0x6d4, 0x6dd
+
+
+class Keys:
+    """The session's keyboard, closed with it."""
+
+    def __init__(self, session):
+        self.session = session
+        self.keyboard = Keyboard(session.display)
+
+    def __enter__(self):
+        return self.keyboard
+
+    def __exit__(self, *_exc):
+        self.keyboard.close()
+        return False
+
+
+def set_layout(session, keyboard, layouts, expected):
+    """Sets the layouts and checks what the N and O keys type in each group."""
+    done = subprocess.run(["setxkbmap", "-layout", layouts], env=session.env(),
+                          capture_output=True, timeout=PATIENCE)
+    check(done.returncode == 0, f"setxkbmap {layouts}: {done.stderr.decode(errors='replace')}")
+    for group, (at_n, at_o) in enumerate(expected):
+        typed = (keyboard.keysym(KEY_AT_N, group), keyboard.keysym(KEY_AT_O, group))
+        check(typed == (at_n, at_o),
+              f"{layouts} group {group + 1}: the N and O keys type {typed}, wanted {(at_n, at_o)}")
+
+
+def popups(session):
+    """The game's visible windows besides the main one: open menus and dialogs."""
+    found = session.x(["xdotool", "search", "--onlyvisible", "--pid", str(session.game.pid)])
+    return [w for w in found.split() if w != session.window]
+
+
+def wait_game_menu(session):
+    """Waits for the game menu ("&Игра", the first) to drop down under the menu bar."""
+    left = session.geometry(session.window)[0]
+
+    def probe():
+        for window in popups(session):
+            if session.geometry(window)[0] < left + 40:
+                return window
+        return None
+    return wait_for('the "Игра" menu to open', probe)
+
+
+def expect_new_game(session, before, why):
+    """Waits for a new game: a board that is neither the one before nor the solved one
+    the walk may start from (the first game's board is known exactly)."""
+    wanted = walked(SOLVED, FIRST_WALK) if before == SOLVED else None
+    session.wait_board(f"a new game after {why}",
+                       lambda b: b == wanted if wanted else b not in (before, SOLVED))
+    return session.board()
+
+
+def check_shortcuts(session, keyboard, where, alt_opens_menu):
+    control = keyboard.keycode("Control_L")
+    before = session.board()
+    keyboard.chord(control, KEY_AT_N)
+    expect_new_game(session, before, f"Ctrl and the N key under {where}")
+    keyboard.chord(control, KEY_AT_O)
+    dialog = wait_for(f'"Настройка" after Ctrl and the O key under {where}',
+                      lambda: session.find_window("Настройка"))
+    keyboard.tap("Escape")
+    session.wait_gone(dialog)
+    if alt_opens_menu:
+        # The access key follows the letter: И is on the B key.
+        keyboard.chord(keyboard.keycode("Alt_L"), KEY_AT_B)
+        menu = wait_game_menu(session)
+        keyboard.tap("Escape")
+        session.wait_gone(menu)
+
+
+def case_shortcuts_ru(args):
+    with Session(args.program, window_manager=True) as session, Keys(session) as keyboard:
+        set_layout(session, keyboard, "ru", [(XK_Cyrillic_te, XK_Cyrillic_shcha)])
+        check_shortcuts(session, keyboard, "ru", alt_opens_menu=True)
+
+
+def case_shortcuts_us_ru(args):
+    with Session(args.program, window_manager=True) as session, Keys(session) as keyboard:
+        set_layout(session, keyboard, "us,ru",
+                   [(XK_n, XK_o), (XK_Cyrillic_te, XK_Cyrillic_shcha)])
+        keyboard.lock_group(0)
+        check_shortcuts(session, keyboard, "us,ru in the us group", False)
+        keyboard.lock_group(1)
+        check_shortcuts(session, keyboard, "us,ru in the ru group", True)
+
+
+
+def leave_keyboard_menu(session, keyboard):
+    """In the menu bar's keyboard mode with no menu open, the first Esc only leaves
+    the mode; the new game after it shows that the game is still running."""
+    keyboard.tap("Escape")
+    keyboard.chord(keyboard.keycode("Control_L"), KEY_AT_N)
+    expect_new_game(session, SOLVED, "Esc in the menu bar's keyboard mode")
+
+
+def escape_after_alt_tap(session, keyboard):
+    keyboard.tap("Alt_L")
+    leave_keyboard_menu(session, keyboard)
+
+
+def escape_after_access_key(session, keyboard):
+    set_layout(session, keyboard, "ru", [(XK_Cyrillic_te, XK_Cyrillic_shcha)])
+    keyboard.chord(keyboard.keycode("Alt_L"), KEY_AT_B)
+    menu = wait_game_menu(session)
+    # The first Esc closes the menu and leaves its title highlighted.
+    keyboard.tap("Escape")
+    session.wait_gone(menu)
+    leave_keyboard_menu(session, keyboard)
+
+
+def escape_after_about(session, keyboard):
+    # Along the menu bar to "&?" and down into its menu, "&О программе" first.
+    keyboard.tap("Alt_L", "Right", "Down", "Return")
+    about = session.wait_window("О программе")
+    keyboard.tap("Escape")
+    session.wait_gone(about)
+
+
+def escape_after_settings(session, keyboard):
+    set_layout(session, keyboard, "ru", [(XK_Cyrillic_te, XK_Cyrillic_shcha)])
+    # "&Игра", then "&Параметры": И and П are on the B and G keys.
+    keyboard.chord(keyboard.keycode("Alt_L"), KEY_AT_B)
+    wait_game_menu(session)
+    keyboard.chord(KEY_AT_G)
+    dialog = session.wait_window("Настройка")
+    keyboard.tap("Escape")
+    session.wait_gone(dialog)
+
+
+def escape_after_new_game(session, keyboard):
+    keyboard.chord(keyboard.keycode("Control_L"), KEY_AT_N)
+    expect_new_game(session, SOLVED, "Ctrl+N")
+
+
+def escape_after_clicks(session, _keyboard):
+    # The game menu opened and closed by the mouse, then a tile moved.
+    left, top, _, _ = session.geometry(session.window)
+    session.x(["xdotool", "mousemove", "--sync", str(left + 20), str(top + 8), "click", "1"])
+    menu = wait_game_menu(session)
+    session.x(["xdotool", "click", "1"])
+    session.wait_gone(menu)
+    session.click_cell(11)
+    session.wait_board("tile 12 to slide down", lambda b: b == walked(SOLVED, (11,)))
+
+
+ESCAPE_PATHS = {
+    "alt_tap": escape_after_alt_tap,
+    "access_key": escape_after_access_key,
+    "about": escape_after_about,
+    "settings": escape_after_settings,
+    "new_game": escape_after_new_game,
+    "clicks": escape_after_clicks,
+}
+
+
+def escape_case(path):
+    def case(args):
+        with Session(args.program, window_manager=True) as session, Keys(session) as keyboard:
+            path(session, keyboard)
+            check(not popups(session), "a menu or dialog is still open")
+            keyboard.tap("Escape")
+            status = session.wait_exit()
+            check(status == 0, f"the game ended with status {status}")
+    return case
+
+
+
+MWM_FUNC_MINIMIZE = 0x08
+MWM_DECOR_MINIMIZE = 0x20
+
+
+def check_dialog_frame(session, dialog, name):
+    """A fixed-size dialog asks for close only and sits centred, its frame counted."""
+    out = session.x(["xprop", "-id", dialog, "-notype", "_MOTIF_WM_HINTS", "WM_NORMAL_HINTS",
+                     "_NET_WM_ALLOWED_ACTIONS"])
+    motif = re.search(r"_MOTIF_WM_HINTS = (.*)", out)
+    hints = [int(v, 16) for v in re.findall(r"0x[0-9a-f]+", motif.group(1))] if motif else []
+    check(len(hints) == 5, f"{name}: no Motif window manager hints: {out!r}")
+    asked = (hints[1] & (MWM_FUNC_MINIMIZE | MWM_FUNC_MAXIMIZE),
+             hints[2] & (MWM_DECOR_MINIMIZE | MWM_DECOR_MAXIMIZE))
+    check(asked == (0, 0), f"{name} asks for minimise or maximise: {motif.group(0)}")
+    sizes = re.findall(r"(minimum|maximum) size: (\d+) by (\d+)", out)
+    check(len(sizes) == 2 and sizes[0][1:] == sizes[1][1:],
+          f"{name}: not one fixed size in the size hints: {out!r}")
+    # openbox 3.6 always lets a dialog minimise, whatever the hints ask;
+    # what it takes from the fixed size is resizing and maximising.
+    actions = re.search(r"_NET_WM_ALLOWED_ACTIONS = (.*)", out)
+    check(actions, f"{name}: the window manager listed no allowed actions")
+    offered = {a.strip() for a in actions.group(1).split(",")}
+    unwanted = offered & {"_NET_WM_ACTION_MAXIMIZE_HORZ", "_NET_WM_ACTION_MAXIMIZE_VERT",
+                          "_NET_WM_ACTION_RESIZE"}
+    check(not unwanted and "_NET_WM_ACTION_CLOSE" in offered,
+          f"{name}: the window manager offers {sorted(offered)}")
+    # The frame settles after the window maps; the centre must follow it.
+    def off_centre():
+        extents = session.frame_extents(dialog)
+        if not extents:
+            return None
+        left, top, width, height = session.outer_geometry(dialog)
+        return (2 * left + width - SCREEN[0], 2 * top + height - SCREEN[1])
+    try:
+        wait_for(f"{name} to sit centred", lambda: all(abs(d) <= 2 for d in off_centre() or (9,)),
+                 timeout=5)
+    except Failure:
+        raise Failure(f"{name} sits off the centre by {off_centre()} half-pixels") from None
+
+
+def case_dialogs_managed(args):
+    with Session(args.program, window_manager=True) as session:
+        session.key("ctrl+o")
+        settings = session.wait_window("Настройка")
+        check_dialog_frame(session, settings, "the settings")
+        session.focus(settings)
+        session.type_text("7")
+        session.key("Return")
+        error = session.wait_window("Error")
+        check_dialog_frame(session, error, "the error message")
+        session.focus(error)
+        session.key("Escape")
+        session.wait_gone(error)
+        session.focus(settings)
+        session.key("Escape")
+        session.wait_gone(settings)
+
+        session.focus(session.window)
+        session.key("alt", "Right", "Down", "Return")
+        about = session.wait_window("О программе")
+        check_dialog_frame(session, about, "the about box")
+        session.focus(about)
+        session.key("Escape")
+        session.wait_gone(about)
+
+        session.click_cell(11)
+        session.click_cell(15)
+        confirm = session.wait_window("Confirm")
+        check_dialog_frame(session, confirm, "the victory question")
+
 
 CASES = {
     "window": case_window,
@@ -735,6 +1048,10 @@ CASES = {
     "escape_exits": case_escape_exits,
     "deep_folder": case_deep_folder,
     "system_wide": case_system_wide,
+    "shortcuts_ru": case_shortcuts_ru,
+    "shortcuts_us_ru": case_shortcuts_us_ru,
+    "dialogs_managed": case_dialogs_managed,
+    **{f"escape_after_{name}": escape_case(path) for name, path in ESCAPE_PATHS.items()},
 }
 
 

@@ -18,6 +18,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalSpy>
+#include <QStyle>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTestEventList>
@@ -51,6 +52,8 @@ private slots:
     void init();
     void layout_data();
     void layout();
+    void textFits_data();
+    void textFits();
     void dialogWindow();
     void tabOrder();
     void showsValuesInForce_data();
@@ -126,7 +129,15 @@ void TestTForm2::layout()
     QCOMPARE(widget->parentWidget()->objectName(), parent.isEmpty() ? form.objectName() : parent);
     if (parent.isEmpty())
         QCOMPARE(widget->parentWidget(), &form);
-    QCOMPARE(widget->geometry(), geometry);
+    // Only a control showing text may grow, to the right, for its text.
+    QCOMPARE(widget->pos(), geometry.topLeft());
+    QCOMPARE(widget->height(), geometry.height());
+    const bool showsText = qobject_cast<QLabel *>(widget) || qobject_cast<QCheckBox *>(widget) ||
+                           qobject_cast<QRadioButton *>(widget);
+    if (showsText)
+        QVERIFY(widget->width() >= geometry.width());
+    else
+        QCOMPARE(widget->width(), geometry.width());
     QString text;
     if (auto *button = qobject_cast<QAbstractButton *>(widget))
         text = button->text();
@@ -137,6 +148,57 @@ void TestTForm2::layout()
     QCOMPARE(text, caption);
     QCOMPARE(widget->font().family(), QStringLiteral("MS Sans Serif"));
     QCOMPARE(widget->font().pixelSize(), 11);
+}
+
+void TestTForm2::textFits_data()
+{
+    QTest::addColumn<QString>("name");
+    // The rightmost column the control may reach.
+    QTest::addColumn<int>("limit");
+
+    QTest::newRow("Label1, left of Edit1 at 230") << "Label1" << 229;
+    // In a group box 257 wide: as much room on the right as on the left.
+    QTest::newRow("RadioButton1") << "RadioButton1" << 257 - 1 - 12;
+    QTest::newRow("RadioButton2") << "RadioButton2" << 257 - 1 - 12;
+    QTest::newRow("CheckBox1") << "CheckBox1" << 257 - 1 - 11;
+}
+
+void TestTForm2::textFits()
+{
+    QFETCH(QString, name);
+    QFETCH(int, limit);
+
+    TForm2 form;
+    auto *widget = form.findChild<QWidget *>(name);
+    QVERIFY(widget);
+    QString text;
+    int indicator = 0;
+    if (auto *label = qobject_cast<QLabel *>(widget)) {
+        text = label->text();
+    } else {
+        text = qobject_cast<QAbstractButton *>(widget)->text();
+        const QStyle *style = widget->style();
+        const bool radio = qobject_cast<QRadioButton *>(widget);
+        indicator = style->pixelMetric(radio ? QStyle::PM_ExclusiveIndicatorWidth
+                                             : QStyle::PM_IndicatorWidth,
+                                       nullptr, widget) +
+                    style->pixelMetric(radio ? QStyle::PM_RadioButtonLabelSpacing
+                                             : QStyle::PM_CheckBoxLabelSpacing,
+                                       nullptr, widget);
+    }
+    text.remove(QLatin1Char('&'));
+    const int needed = indicator + QFontMetrics(widget->font()).horizontalAdvance(text);
+    if (qEnvironmentVariableIsSet("TILVEX_WIDE_FONT") && name == QLatin1String("Label1")) {
+        // The run that hides the narrow faces: the designed 191 pixels must be too few.
+        QVERIFY2(needed > 191, qPrintable(QFontInfo(widget->font()).family()));
+    }
+    QVERIFY2(needed <= widget->width(),
+             qPrintable(QStringLiteral("%1 needs %2 pixels in %3, font %4")
+                            .arg(name)
+                            .arg(needed)
+                            .arg(widget->width())
+                            .arg(QFontInfo(widget->font()).family())));
+    QVERIFY(widget->geometry().right() <= limit);
 }
 
 void TestTForm2::dialogWindow()

@@ -2,6 +2,7 @@
 #include "tests/ui/formstate.h"
 #include "ui/tform1.h"
 
+#include <QApplication>
 #include <QMenuBar>
 #include <QSignalSpy>
 #include <QTest>
@@ -26,6 +27,8 @@ private slots:
     void resizeIsUndone();
     void keys_data();
     void keys();
+    void escapeAfterMenuUse_data();
+    void escapeAfterMenuUse();
 };
 
 void TestTForm1::init()
@@ -149,6 +152,64 @@ void TestTForm1::keys()
     QTest::sendKeyEvent(QTest::Click, &form, Qt::Key(key), text, Qt::NoModifier);
     QCOMPARE(form.isVisible(), !closes);
     QCOMPARE(cells(form), solved);
+}
+
+namespace {
+
+// Where the window system delivers a key: the open menu, else the focus widget.
+QWidget *keyTarget()
+{
+    if (QWidget *popup = QApplication::activePopupWidget())
+        return popup;
+    return QApplication::focusWidget() ? QApplication::focusWidget() : QApplication::activeWindow();
+}
+
+void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+{
+    QTest::keyClick(keyTarget(), key, modifiers);
+}
+
+} // namespace
+
+void TestTForm1::escapeAfterMenuUse_data()
+{
+    QTest::addColumn<QList<int>>("keys");
+    // Esc presses that leave menus and the menu bar's keyboard mode first.
+    QTest::addColumn<int>("escapesKept");
+
+    QTest::newRow("nothing") << QList<int>{} << 0;
+    QTest::newRow("Alt tapped") << QList<int>{Qt::Key_Alt} << 1;
+    QTest::newRow("Alt tapped twice") << QList<int>{Qt::Key_Alt, Qt::Key_Alt} << 0;
+    QTest::newRow("menu opened from the keyboard") << QList<int>{Qt::Key_Alt, Qt::Key_Down} << 2;
+    QTest::newRow("menu opened and closed")
+        << QList<int>{Qt::Key_Alt, Qt::Key_Down, Qt::Key_Escape, Qt::Key_Escape} << 0;
+    QTest::newRow("new game chosen from the menu")
+        << QList<int>{Qt::Key_Alt, Qt::Key_Down, Qt::Key_Return} << 0;
+}
+
+void TestTForm1::escapeAfterMenuUse()
+{
+    QFETCH(QList<int>, keys);
+    QFETCH(int, escapesKept);
+
+    TForm1 form;
+    form.show();
+    form.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    QCOMPARE(QApplication::focusWidget(), &form);
+    for (int key : keys)
+        press(Qt::Key(key));
+    for (int i = 0; i < escapesKept; ++i) {
+        press(Qt::Key_Escape);
+        QVERIFY2(form.isVisible(), "Esc closed the window while a menu had the keyboard");
+    }
+    QVERIFY(!QApplication::activePopupWidget());
+    QCOMPARE(QApplication::focusWidget(), &form);
+    // The tiles never take the focus from the window.
+    for (const TPanel15 *tile : form.board().Tiles)
+        QCOMPARE(tile->focusPolicy(), Qt::NoFocus);
+    press(Qt::Key_Escape);
+    QVERIFY(!form.isVisible());
 }
 
 QTEST_MAIN(TestTForm1)
