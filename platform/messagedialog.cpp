@@ -1,6 +1,7 @@
 // The program's two modal message dialogs, "Error" and "Confirm".
 #include "platform/messagedialog.h"
 
+#include "platform/fixedwindow.h"
 #include "platform/screencentre.h"
 
 #include <QApplication>
@@ -31,6 +32,8 @@ protected:
     {
         // The box has its final size only here.
         QMessageBox::showEvent(event);
+        // The box fixes its own size, which a maximising compositor must not meet.
+        KeepWindowSize(this, size());
         CentreOnScreen(this);
     }
 };

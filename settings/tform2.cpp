@@ -1,6 +1,7 @@
 // The settings dialog: step count, where new games start, and whether the shuffle is drawn.
 #include "settings/tform2.h"
 
+#include "platform/fixedwindow.h"
 #include "platform/formfont.h"
 #include "platform/screencentre.h"
 #include "settings/globals.h"
@@ -35,7 +36,7 @@ TForm2::TForm2(QWidget *parent)
                           Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint)
 {
     setWindowTitle(QStringLiteral("Настройка"));
-    setFixedSize(290, 225);
+    KeepWindowSize(this, {290, 225});
     setFont(FormFont());
 
     // Created in tab order; no layouts, every control at its designed place.

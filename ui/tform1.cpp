@@ -4,6 +4,7 @@
 #include "game/newgame.h"
 #include "game/title.h"
 #include "game/tpanel15.h"
+#include "platform/fixedwindow.h"
 #include "platform/formfont.h"
 #include "platform/screencentre.h"
 #include "settings/tform2.h"
@@ -70,15 +71,22 @@ void TForm1::FormCreate(const QStringList &fontFamilies)
     MenuVictoryPosition->setEnabled(false);
 }
 
+QSize TForm1::ClientSize(QSize outer, QMargins frame, int menuBarHeight)
+{
+    const QSize board(4 * Board::CellWidth, 4 * Board::CellHeight);
+    return outer.shrunkBy(frame).expandedTo(board + QSize(0, menuBarHeight));
+}
+
 void TForm1::FormResize()
 {
     // The outer size holds the frame as well; the frame is known only once
     // the window system has placed the window (none offscreen or without a
     // window manager), so this runs again whenever the geometry changes.
-    const QSize frame = frameGeometry().size() - geometry().size();
-    const QSize client = outerSize() - frame;
-    if (size() != client)
-        resize(client);
+    const QRect outer = frameGeometry();
+    const QRect client = geometry();
+    const QMargins frame(client.left() - outer.left(), client.top() - outer.top(),
+                         outer.right() - client.right(), outer.bottom() - client.bottom());
+    KeepWindowSize(this, ClientSize(outerSize(), frame, menuBar()->sizeHint().height()));
 }
 
 void TForm1::resizeEvent(QResizeEvent *event)

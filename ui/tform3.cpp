@@ -1,6 +1,7 @@
 // The about box: the program icon, its title and the credit.
 #include "ui/tform3.h"
 
+#include "platform/fixedwindow.h"
 #include "platform/formfont.h"
 #include "platform/screencentre.h"
 #include "ui/programicon.h"
@@ -37,7 +38,7 @@ TForm3::TForm3(QWidget *parent) : QDialog(parent)
                    Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     setWindowTitle(QStringLiteral("О программе"));
     setFont(FormFont());
-    setFixedSize(327, 191);
+    KeepWindowSize(this, {327, 191});
 
     // Created first so that it comes first in the tab order and has the focus.
     Button1 = new QPushButton(QStringLiteral("&Закрыть"), this);
