@@ -6,6 +6,7 @@
 #include "game/tpanel15.h"
 #include "platform/fixedwindow.h"
 #include "platform/formfont.h"
+#include "platform/panelgrid.h"
 #include "platform/screencentre.h"
 #include "settings/tform2.h"
 #include "ui/tform3.h"
@@ -59,7 +60,7 @@ void TForm1::FormCreate(const QStringList &fontFamilies)
 
     // A plain surface with no layout: the tiles sit at fixed places, and
     // hiding one must not make the main window lay itself out again.
-    auto *surface = new QWidget(this);
+    auto *surface = new PanelGrid(4, 4, QSize(CellWidth, CellHeight), this);
     surface->setObjectName(QStringLiteral("BoardSurface"));
     // Fills the empty cell itself, so the main window beneath needs no painting.
     surface->setAutoFillBackground(true);
