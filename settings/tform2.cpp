@@ -29,6 +29,18 @@ Control *Placed(Control *control, const char *name, const QRect &geometry)
     return control;
 }
 
+// The text as read out: the access key's '&' dropped, "&&" a plain '&'.
+QString WithoutAccessKey(const QString &text)
+{
+    QString plain;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] == u'&' && i + 1 < text.size())
+            ++i;
+        plain += text[i];
+    }
+    return plain;
+}
+
 } // namespace
 
 TForm2::TForm2(QWidget *parent)
@@ -65,6 +77,8 @@ TForm2::TForm2(QWidget *parent)
     // Its own buddy: the access key is drawn but leads nowhere, since no
     // control is linked to it; without a buddy Qt would print the '&'.
     Label1->setBuddy(Label1);
+    // Screen readers name the field by the label it stands beside.
+    Edit1->setAccessibleName(WithoutAccessKey(Label1->text()));
 
     connect(Button1, &QPushButton::clicked, this, &TForm2::Button1Click);
     connect(Button2, &QPushButton::clicked, this, &TForm2::Button2Click);

@@ -11,6 +11,7 @@
 #include "settings/tform2.h"
 #include "ui/tform3.h"
 
+#include <QApplication>
 #include <QFontDatabase>
 #include <QKeyEvent>
 #include <QMenuBar>
@@ -41,10 +42,24 @@ TForm1::TForm1(const QStringList &fontFamilies, QWidget *parent) : QMainWindow(p
     N7 = N6->addAction(QStringLiteral("&О программе"));
     N7->setObjectName(QStringLiteral("N7"));
 
-    connect(N2, &QAction::triggered, this, &TForm1::N2Click);
+    // These run from the event loop, so that a screen reader pressing one gets
+    // its answer at once rather than when the dialog closes or a long shuffle
+    // ends. A modal window keeps them out, as it keeps out the mouse.
+    const auto queued = [this](QAction *item, void (TForm1::*handler)()) {
+        connect(item, &QAction::triggered, this, [this, handler] {
+            QMetaObject::invokeMethod(
+                this,
+                [this, handler] {
+                    if (!QApplication::activeModalWidget())
+                        (this->*handler)();
+                },
+                Qt::QueuedConnection);
+        });
+    };
+    queued(N2, &TForm1::N2Click);
     connect(MenuVictoryPosition, &QAction::triggered, this, &TForm1::MenuVictoryPositionClick);
-    connect(N5, &QAction::triggered, this, &TForm1::N5Click);
-    connect(N7, &QAction::triggered, this, &TForm1::N7Click);
+    queued(N5, &TForm1::N5Click);
+    queued(N7, &TForm1::N7Click);
 
     FormCreate(fontFamilies);
 }
