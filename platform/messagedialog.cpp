@@ -2,6 +2,7 @@
 #include "platform/messagedialog.h"
 
 #include "platform/dialogform.h"
+#include "platform/fixedwindow.h"
 #include "platform/screencentre.h"
 
 #include <QApplication>
@@ -32,6 +33,8 @@ protected:
     {
         // The box has its final size only here.
         QMessageBox::showEvent(event);
+        // The box fixes its own size, which a maximising compositor must not meet.
+        KeepWindowSize(this, size());
         CentreOnScreen(this);
     }
 };

@@ -2,6 +2,7 @@
 #include "settings/tform2.h"
 
 #include "platform/dialogform.h"
+#include "platform/fixedwindow.h"
 #include "platform/formfont.h"
 #include "platform/screencentre.h"
 #include "settings/globals.h"
@@ -19,10 +20,26 @@
 
 #include <algorithm>
 
+namespace {
+
+// The text as read out: the access key's '&' dropped, "&&" a plain '&'.
+QString withoutAccessKey(const QString &text)
+{
+    QString plain;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] == u'&' && i + 1 < text.size())
+            ++i;
+        plain += text[i];
+    }
+    return plain;
+}
+
+} // namespace
+
 TForm2::TForm2(QWidget *parent) : QDialog(parent, DialogWindowFlags)
 {
     setWindowTitle(QStringLiteral("Настройка"));
-    setFixedSize(290, 225);
+    KeepWindowSize(this, {290, 225});
     setFont(FormFont());
 
     // Created in tab order; no layouts, every control at its designed place.
@@ -51,6 +68,8 @@ TForm2::TForm2(QWidget *parent) : QDialog(parent, DialogWindowFlags)
     // Its own buddy: the access key is drawn but leads nowhere, since no
     // control is linked to it; without a buddy Qt would print the '&'.
     Label1->setBuddy(Label1);
+    // Screen readers name the field by the label it stands beside.
+    Edit1->setAccessibleName(withoutAccessKey(Label1->text()));
 
     connect(Button1, &QPushButton::clicked, this, &TForm2::Button1Click);
     connect(Button2, &QPushButton::clicked, this, &TForm2::Button2Click);

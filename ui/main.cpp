@@ -6,6 +6,9 @@
 
 #include <QApplication>
 
+#include <cstdio>
+#include <cstdlib>
+
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
@@ -19,5 +22,14 @@ int main(int argc, char *argv[])
     InstallPositionalShortcuts();
     TForm1 form;
     form.show();
-    return app.exec();
+    const int status = app.exec();
+    // Qt 6.4's Wayland client can deadlock tearing down its event thread (the
+    // main thread waits for it while it waits in libwayland for a read the
+    // main thread prepared), so the closed game never ended. Nothing is kept
+    // at exit, so there the process ends without tearing Qt down.
+    if (QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) {
+        std::fflush(nullptr);
+        std::_Exit(status);
+    }
+    return status;
 }

@@ -4,11 +4,14 @@
 #include "game/newgame.h"
 #include "game/title.h"
 #include "game/tpanel15.h"
+#include "platform/fixedwindow.h"
 #include "platform/formfont.h"
+#include "platform/panelgrid.h"
 #include "platform/screencentre.h"
 #include "settings/tform2.h"
 #include "ui/tform3.h"
 
+#include <QApplication>
 #include <QFontDatabase>
 #include <QKeyEvent>
 #include <QMenuBar>
@@ -43,10 +46,24 @@ TForm1::TForm1(const QStringList &fontFamilies, QWidget *parent) : QMainWindow(p
     N7 = N6->addAction(QStringLiteral("&О программе"));
     N7->setObjectName(QStringLiteral("N7"));
 
-    connect(N2, &QAction::triggered, this, &TForm1::N2Click);
+    // These run from the event loop, so that a screen reader pressing one gets
+    // its answer at once rather than when the dialog closes or a long shuffle
+    // ends. A modal window keeps them out, as it keeps out the mouse.
+    const auto queued = [this](QAction *item, void (TForm1::*handler)()) {
+        connect(item, &QAction::triggered, this, [this, handler] {
+            QMetaObject::invokeMethod(
+                this,
+                [this, handler] {
+                    if (!QApplication::activeModalWidget())
+                        (this->*handler)();
+                },
+                Qt::QueuedConnection);
+        });
+    };
+    queued(N2, &TForm1::N2Click);
     connect(MenuVictoryPosition, &QAction::triggered, this, &TForm1::MenuVictoryPositionClick);
-    connect(N5, &QAction::triggered, this, &TForm1::N5Click);
-    connect(N7, &QAction::triggered, this, &TForm1::N7Click);
+    queued(N5, &TForm1::N5Click);
+    queued(N7, &TForm1::N7Click);
 
     FormCreate(fontFamilies);
 }
@@ -62,7 +79,7 @@ void TForm1::FormCreate(const QStringList &fontFamilies)
 
     // A plain surface with no layout: the tiles sit at fixed places, and
     // hiding one must not make the main window lay itself out again.
-    auto *surface = new QWidget(this);
+    auto *surface = new PanelGrid(4, 4, QSize(CellWidth, CellHeight), this);
     surface->setObjectName(QStringLiteral("BoardSurface"));
     // Fills the empty cell itself, so the main window beneath needs no painting.
     surface->setAutoFillBackground(true);
@@ -74,15 +91,22 @@ void TForm1::FormCreate(const QStringList &fontFamilies)
     MenuVictoryPosition->setEnabled(false);
 }
 
+QSize TForm1::ClientSize(QSize outer, QMargins frame, int menuBarHeight)
+{
+    const QSize board(4 * Board::CellWidth, 4 * Board::CellHeight);
+    return outer.shrunkBy(frame).expandedTo(board + QSize(0, menuBarHeight));
+}
+
 void TForm1::FormResize()
 {
     // The outer size holds the frame as well; the frame is known only once
     // the window system has placed the window (none offscreen or without a
     // window manager), so this runs again whenever the geometry changes.
-    const QSize frame = frameGeometry().size() - geometry().size();
-    const QSize client = outerSize() - frame;
-    if (size() != client)
-        resize(client);
+    const QRect outer = frameGeometry();
+    const QRect client = geometry();
+    const QMargins frame(client.left() - outer.left(), client.top() - outer.top(),
+                         outer.right() - client.right(), outer.bottom() - client.bottom());
+    KeepWindowSize(this, ClientSize(outerSize(), frame, menuBar()->sizeHint().height()));
 }
 
 void TForm1::resizeEvent(QResizeEvent *event)

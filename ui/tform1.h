@@ -23,6 +23,10 @@ public:
     // The whole window, frame and menu bar included, at 96 dpi.
     QSize outerSize() const { return {WindowWidth, WindowHeight}; }
 
+    // The client area that makes the window outer pixels within frame, grown
+    // just enough to show a menu bar menuBarHeight high above the whole board.
+    static QSize ClientSize(QSize outer, QMargins frame, int menuBarHeight);
+
     // Menu items, named as the window's designer named them.
     QMenu *N1 = nullptr;
     QAction *N2 = nullptr;

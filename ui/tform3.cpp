@@ -2,6 +2,7 @@
 #include "ui/tform3.h"
 
 #include "platform/dialogform.h"
+#include "platform/fixedwindow.h"
 #include "platform/formfont.h"
 #include "platform/screencentre.h"
 #include "ui/programicon.h"
@@ -33,7 +34,7 @@ TForm3::TForm3(QWidget *parent) : QDialog(parent)
     setWindowFlags(DialogWindowFlags);
     setWindowTitle(QStringLiteral("О программе"));
     setFont(FormFont());
-    setFixedSize(327, 191);
+    KeepWindowSize(this, {327, 191});
 
     // Created first so that it comes first in the tab order and has the focus.
     Button1 = new QPushButton(QStringLiteral("&Закрыть"), this);

@@ -27,14 +27,15 @@ namespace {
 bool withSettingsDialog(TForm1 &form, const std::function<void(TForm2 &)> &action)
 {
     bool found = false;
+    // The dialog opens from the event loop, before this runs in it.
+    form.N5->trigger();
     QTimer::singleShot(0, &form, [&] {
         if (auto *dialog = qobject_cast<TForm2 *>(QApplication::activeModalWidget())) {
             found = true;
             action(*dialog);
         }
     });
-    form.N5->trigger();
-    return found;
+    return QTest::qWaitFor([&found] { return found; }, 10000);
 }
 
 } // namespace
@@ -73,6 +74,7 @@ void TestSession::session()
     QCOMPARE(file.readAll(), QByteArray::fromHex("000004000000000000"));
 
     form.N2->trigger();
+    QTRY_VERIFY(form.MenuVictoryPosition->isEnabled());
     QCOMPARE(form.windowTitle(), QStringLiteral("Тилвекс"));
 
     // Back and forth along a row, so every click is next to the empty cell.

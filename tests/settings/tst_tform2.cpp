@@ -6,6 +6,7 @@
 #include "tests/common/settingsrecordtext.h"
 #include "ui/tform1.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
@@ -70,6 +71,7 @@ private slots:
     void closing_data();
     void closing();
     void openedFromTheMenu();
+    void numberFieldName();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -548,6 +550,8 @@ void TestTForm2::openedFromTheMenu()
 
     QPointer<TForm2> opened;
     bool ownedByMainWindow = false;
+    // The dialog opens from the event loop, after the key.
+    QTest::keyClick(&mainWindow, Qt::Key_O, Qt::ControlModifier);
     QTimer::singleShot(0, this, [&] {
         opened = qobject_cast<TForm2 *>(QApplication::activeModalWidget());
         if (!opened)
@@ -557,9 +561,8 @@ void TestTForm2::openedFromTheMenu()
         opened->RadioButton2->setChecked(true);
         opened->Button1->click();
     });
-    QTest::keyClick(&mainWindow, Qt::Key_O, Qt::ControlModifier);
 
-    QVERIFY(ownedByMainWindow);
+    QTRY_VERIFY(ownedByMainWindow);
     QVERIFY(opened.isNull()); // destroyed once closed
     QCOMPARE(Globals::settings(), (SettingsRecord{8, 1, false}));
     QCOMPARE(ReadAll(m_fileName), QByteArray::fromHex("080000000100000000"));
@@ -567,8 +570,17 @@ void TestTForm2::openedFromTheMenu()
     // The next new game walks the eight steps.
     QSignalSpy titles(&mainWindow, &QWidget::windowTitleChanged);
     mainWindow.N2->trigger();
-    QVERIFY(!titles.isEmpty());
+    QTRY_VERIFY(!titles.isEmpty());
     QCOMPARE(titles.first().first().toString(), QStringLiteral("Расчёт (12%)"));
+}
+
+void TestTForm2::numberFieldName()
+{
+    TForm2 dialog;
+    QAccessibleInterface *field = QAccessible::queryAccessibleInterface(dialog.Edit1);
+    QCOMPARE(field->text(QAccessible::Name), QStringLiteral("Количество итераций для новой игры"));
+    // The label's access key still leads nowhere.
+    QCOMPARE(dialog.Label1->buddy(), dialog.Label1);
 }
 
 QTEST_MAIN(TestTForm2)

@@ -1,11 +1,16 @@
 // The main window: start-up state, menu, fixed outer size and keys.
+#include "settings/tform2.h"
 #include "tests/ui/formstate.h"
 #include "ui/tform1.h"
+#include "ui/tform3.h"
 
+#include <QAccessible>
 #include <QApplication>
+#include <QMenu>
 #include <QMenuBar>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 
 namespace {
 
@@ -29,6 +34,9 @@ private slots:
     void keys();
     void escapeAfterMenuUse_data();
     void escapeAfterMenuUse();
+    void accessiblePressReturnsFirst_data();
+    void accessiblePressReturnsFirst();
+    void accessiblePressUnderModalWindow();
 };
 
 void TestTForm1::init()
@@ -95,7 +103,7 @@ void TestTForm1::newGameAndVictoryPosition()
     QSignalSpy titles(&form, &QWidget::windowTitleChanged);
 
     QTest::keyClick(&form, Qt::Key_N, Qt::ControlModifier);
-    QCOMPARE(cells(form), afterFirstGame);
+    QTRY_COMPARE(cells(form), afterFirstGame);
     QCOMPARE(titles.first().first().toString(), QStringLiteral("Расчёт (3%)"));
     QCOMPARE(titles.last().first().toString(), QStringLiteral("Тилвекс"));
     QCOMPARE(form.windowTitle(), QStringLiteral("Тилвекс"));
@@ -169,6 +177,14 @@ void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
     QTest::keyClick(keyTarget(), key, modifiers);
 }
 
+// Presses item as a screen reader does, through its menu's accessible interface.
+void pressAccessibly(QMenu *menu, QAction *item)
+{
+    QAccessibleInterface *entries = QAccessible::queryAccessibleInterface(menu);
+    const int index = int(menu->actions().indexOf(item));
+    entries->child(index)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+}
+
 } // namespace
 
 void TestTForm1::escapeAfterMenuUse_data()
@@ -210,6 +226,68 @@ void TestTForm1::escapeAfterMenuUse()
         QCOMPARE(tile->focusPolicy(), Qt::NoFocus);
     press(Qt::Key_Escape);
     QVERIFY(!form.isVisible());
+}
+
+void TestTForm1::accessiblePressReturnsFirst_data()
+{
+    QTest::addColumn<QString>("item");
+    QTest::addColumn<QString>("dialog");
+    QTest::newRow("Параметры") << QStringLiteral("N5") << QStringLiteral("TForm2");
+    QTest::newRow("О программе") << QStringLiteral("N7") << QStringLiteral("TForm3");
+    QTest::newRow("Новая") << QStringLiteral("N2") << QString();
+}
+
+void TestTForm1::accessiblePressReturnsFirst()
+{
+    QFETCH(QString, item);
+    QFETCH(QString, dialog);
+    TForm1 form;
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    auto *action = form.findChild<QAction *>(item);
+    QVERIFY(action);
+    QMenu *menu = action == form.N7 ? form.N6 : form.N1;
+
+    // A dialog that opened inside the press would have to close before it returns.
+    QString seen;
+    QTimer poll;
+    poll.setInterval(10);
+    connect(&poll, &QTimer::timeout, [&] {
+        if (QWidget *modal = QApplication::activeModalWidget()) {
+            seen = QString::fromLatin1(modal->metaObject()->className());
+            modal->close();
+        }
+    });
+    poll.start();
+    pressAccessibly(menu, action);
+    QVERIFY(seen.isEmpty());
+    QCOMPARE(cells(form), solved);
+    if (dialog.isEmpty())
+        QTRY_COMPARE(cells(form), afterFirstGame);
+    else
+        QTRY_COMPARE(seen, dialog);
+}
+
+void TestTForm1::accessiblePressUnderModalWindow()
+{
+    TForm1 form;
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    TForm3 about(&form);
+    about.setModal(true);
+    about.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&about));
+
+    // As the mouse cannot reach the menu behind a modal window, neither can a screen reader.
+    pressAccessibly(form.N1, form.N2);
+    pressAccessibly(form.N1, form.N5);
+    QSignalSpy marker(&form, &QObject::objectNameChanged);
+    QMetaObject::invokeMethod(
+        &form, [&form] { form.setObjectName(QStringLiteral("done")); }, Qt::QueuedConnection);
+    QTRY_COMPARE(marker.size(), 1);
+    QCOMPARE(cells(form), solved);
+    QCOMPARE(QApplication::activeModalWidget(), &about);
+    QVERIFY(form.findChildren<TForm2 *>().isEmpty());
 }
 
 QTEST_MAIN(TestTForm1)

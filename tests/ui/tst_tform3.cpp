@@ -51,6 +51,9 @@ AboutRun runAbout(TForm1 &form, const std::function<void(TForm3 &)> &act)
     });
     poll.start();
     form.N7->trigger();
+    // The box opens from the event loop.
+    // A box that never opens is reported by run.opened.
+    (void)QTest::qWaitFor([&poll] { return !poll.isActive(); }, 10000);
     return run;
 }
 
@@ -234,7 +237,7 @@ void TestTForm3::closing()
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     // A game under way, so that a board put back in order would show.
     form.N2->trigger();
-    QVERIFY(form.MenuVictoryPosition->isEnabled());
+    QTRY_VERIFY(form.MenuVictoryPosition->isEnabled());
     const QList<int> before = cells(form);
 
     const AboutRun run = runAbout(form, [how](TForm3 &box) {

@@ -1,0 +1,210 @@
+#!/usr/bin/env python3
+"""Plays the built game on Wayland: weston nested in a private X server, real input through it."""
+
+import argparse
+import os
+import signal
+import sys
+import time
+
+from tilvex_e2e import (CASE_LIMIT, CELL, FIRST_WALK, SOLVED, Failure, Session, check, on_signal,
+                        show, wait_for, walked)
+
+BOARD = 4 * CELL
+# The compositor's screen, inside a somewhat larger X screen.
+OUTPUT = (640, 480)
+# Qt's own drawn title bar and border on Wayland, as its decoration plugin draws them.
+TITLE_BAR = 30
+BORDER = 3
+# Where its maximise button sits, counted from the title bar's top right corner.
+MAXIMISE_FROM_RIGHT = 40
+BUTTON_FROM_TOP = 15
+MIN_OUTER = (264, 302)
+SOCKET = "wayland-tilvex"
+# A plain background, no panel, no animations and no on-screen keyboard.
+WESTON_INI = """\
+[core]
+idle-time=0
+[shell]
+panel-position=none
+background-image=
+background-color=0xff204060
+animation=none
+startup-animation=none
+focus-animation=none
+close-animation=none
+[input-method]
+path=
+"""
+
+
+class WaylandSession(Session):
+    """The game as a Wayland client of weston, whose output is a window on a private X server.
+
+    The X server carries xdotool's input to weston and shows weston's output, so
+    the screenshots of the base class read what the compositor drew.
+    """
+
+    def __init__(self, program):
+        super().__init__(program)
+        self.client = False
+        self.weston = None
+
+    def env(self):
+        env = super().env()
+        if self.client:
+            # Only Wayland: without an X display Qt cannot fall back to it.
+            env.pop("DISPLAY", None)
+            env.update({"QT_QPA_PLATFORM": "wayland", "WAYLAND_DISPLAY": SOCKET})
+        return env
+
+    def start_game(self):
+        config = os.path.join(self.folder, "weston.ini")
+        with open(config, "w") as file:
+            file.write(WESTON_INI)
+        self.weston = self.spawn(["weston", "--backend=x11-backend.so", "--use-pixman",
+                                  f"--width={OUTPUT[0]}", f"--height={OUTPUT[1]}",
+                                  f"--socket={SOCKET}", f"--config={config}"], log="weston.log")
+        socket = os.path.join(self.env()["XDG_RUNTIME_DIR"], SOCKET)
+        wait_for("the compositor's socket", lambda: self.alive(self.weston, "weston.log")
+                 and os.path.exists(socket))
+        self.window = wait_for("the compositor's output window", lambda: self.x(
+            ["xdotool", "search", "--class", "^Weston Compositor$"]).split())[0]
+        # The compositor draws the pointer where it last was: keep it off the board.
+        self.park()
+        self.client = True
+        try:
+            self.game = self.spawn([self.game_path], cwd=self.workdir, log="tilvex.log")
+        finally:
+            self.client = False
+        self.board_origin = wait_for("the whole solved board", self.locate_board)
+        picture = self.screenshot()
+        self.cell_pictures = {self.cell_picture(picture, i): SOLVED[i] for i in range(16)}
+        check(len(self.cell_pictures) == 16, "two cells of the solved board look alike")
+
+    def alive(self, process, log):
+        if process.poll() is not None:
+            raise Failure(f"{log[:-4]} ended with status {process.returncode}: {self.log(log)}")
+        return True
+
+    def find_window(self, name=None):
+        # Nothing to find on the X server: the game's windows live in the compositor.
+        self.alive(self.game, "tilvex.log")
+        return None
+
+    def board(self):
+        # A game that died of a protocol error fails at once, with its last words.
+        self.alive(self.game, "tilvex.log")
+        return super().board()
+
+    def locate_board(self):
+        """The board's offset on the compositor's output, found from its shape when solved."""
+        self.alive(self.game, "tilvex.log")
+        _, _, width, height = self.geometry(self.window)
+        rows = self.client_rows(self.screenshot(), 0, 0, width, height)
+        for top in range(height - BOARD + 1):
+            row = rows[top]
+            for left in range(width - BOARD + 1):
+                # Cheap first: the first two tiles share their top edge.
+                x = left * 3
+                if row[x:x + CELL * 3] != row[x + CELL * 3:x + CELL * 6]:
+                    continue
+                if self.looks_solved(rows, left, top):
+                    return left, top
+        return None
+
+    def pixel(self, rows, x, y):
+        return rows[y][x * 3:x * 3 + 3]
+
+    def window_frame(self):
+        """Left, top, right and bottom (exclusive) of the game's window on the output.
+
+        Found by walking out from the board until the background shows.
+        """
+        _, _, width, height = self.geometry(self.window)
+        rows = self.client_rows(self.screenshot(), 0, 0, width, height)
+        background = self.pixel(rows, 0, 0)
+        left, top = self.board_origin
+        x, y = left + BOARD // 2, top + BOARD // 2
+        edges = []
+        for dx, dy in ((-1, 0), (0, -1), (1, 0), (0, 1)):
+            px, py = x, y
+            while 0 <= px < width and 0 <= py < height and self.pixel(rows, px, py) != background:
+                px, py = px + dx, py + dy
+            edges.append(px if dx else py)
+        return edges[0] + 1, edges[1] + 1, edges[2], edges[3]
+
+    def point(self, x, y):
+        """Moves the pointer to x, y on the compositor's output."""
+        left, top, _, _ = self.geometry(self.window)
+        self.x(["xdotool", "mousemove", "--sync", str(left + x), str(top + y)])
+
+    def park(self):
+        """Rests the pointer in the output's last pixel, where no window of the
+        game reaches and the X server still sends keys to the compositor."""
+        self.point(OUTPUT[0] - 1, OUTPUT[1] - 1)
+
+    def check_board_in_place(self, what):
+        # Read at the board's first place: a window moved or resized fails it.
+        self.wait_board(f"the solved board in its place {what}", lambda b: b == SOLVED)
+
+
+def case_wayland(args):
+    with WaylandSession(args.program) as session:
+        left, top, right, bottom = session.window_frame()
+        width, height = right - left, bottom - top
+        board_left, board_top = session.board_origin
+        check(width == MIN_OUTER[0], f"the window is {width} wide, wanted {MIN_OUTER[0]}")
+        check(height >= MIN_OUTER[1], f"the window is {height} high, less than {MIN_OUTER[1]}")
+        # The client area ends with the board: grown just enough, and nothing is cut.
+        check(board_left == left + BORDER and board_top + BOARD == bottom - BORDER,
+              f"the board sits at {board_left},{board_top} in a window at "
+              f"{left},{top} to {right},{bottom}")
+        check(board_top - top > TITLE_BAR, "no room for the menu bar above the board")
+
+        session.point(right - MAXIMISE_FROM_RIGHT, top + BUTTON_FROM_TOP)
+        session.x(["xdotool", "click", "1"])
+        session.park()
+        session.check_board_in_place("after a click on maximise")
+        # Maximised even for a moment, the window would have moved to the corner.
+        check(session.window_frame() == (left, top, right, bottom),
+              f"the window is at {session.window_frame()} after maximise")
+
+        session.point((left + right) // 2, top + BUTTON_FROM_TOP)
+        session.x(["xdotool", "click", "--repeat", "2", "--delay", "80", "1"])
+        session.park()
+        session.check_board_in_place("after a double click on the title")
+        check(session.window_frame() == (left, top, right, bottom),
+              f"the window is at {session.window_frame()} after a double click on the title")
+
+        session.key("ctrl+n")
+        wanted = walked(SOLVED, FIRST_WALK)
+        session.wait_board(f"the board {show(wanted)} after Ctrl+N", lambda b: b == wanted)
+        session.key("Escape")
+        status = session.wait_exit()
+        check(status == 0, f"the game ended with status {status}: {session.log('tilvex.log')}")
+
+
+CASES = {"wayland": case_wayland}
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__)
+    parser.add_argument("--program", required=True, help="the built game")
+    parser.add_argument("case", choices=sorted(CASES))
+    args = parser.parse_args()
+    for signum in (signal.SIGTERM, signal.SIGINT, signal.SIGALRM):
+        signal.signal(signum, on_signal)
+    signal.alarm(CASE_LIMIT)
+    started = time.monotonic()
+    try:
+        CASES[args.case](args)
+    except Failure as failure:
+        print(f"FAIL {args.case}: {failure}", file=sys.stderr)
+        return 1
+    print(f"PASS {args.case} in {time.monotonic() - started:.1f} s")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
