@@ -124,7 +124,8 @@ and callgrind (Qt 6.4.2, on the code this table was made from):
 - What is left is painting. Callgrind counts about 108 700 instructions per drawn
   step on X11 against 90 200 for the floor (1.21×): the vacated cell is filled with
   the board's background (`BM_RepaintSwap`), and the main window's deeper tree of
-  widgets is walked on each paint (`BM_TileSwap`).
+  widgets is walked on each paint (`BM_TileSwap`, which holds the grab as the walk
+  does).
 - On Wayland Qt 6.4's shared-memory backing store takes a free buffer for every
   paint, and while the compositor still holds the last one it copies the whole
   window into another before painting, and now and then it stalls until one is
