@@ -145,17 +145,22 @@ void BM_RepaintSwap(benchmark::State &state)
 BENCHMARK(BM_RepaintSwap)->Unit(benchmark::kMicrosecond);
 
 // The same trade between two tiles of the real board, without the walk: the
-// main window and the fifteen siblings each paint has to reckon with.
+// main window and the fifteen siblings each paint has to reckon with. As the
+// walk does, a widget that is never shown holds the mouse grab, so that Qt
+// does not ask the display server for the pointer on every show.
 void BM_TileSwap(benchmark::State &state)
 {
     TForm1 form;
     Panel *from = form.board().Tiles[14];
     Panel *to = form.board().Tiles[15];
     showAndWait(form, state);
+    QWidget pointerHolder;
+    pointerHolder.grabMouse();
     for (auto _ : state) {
         hideAndShow(*from, *to);
         std::swap(from, to);
     }
+    pointerHolder.releaseMouse();
     QCoreApplication::processEvents();
 }
 BENCHMARK(BM_TileSwap)->Unit(benchmark::kMicrosecond);

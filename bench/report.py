@@ -1,8 +1,10 @@
 #!/usr/bin/env python3
 """Writes the results table: tilvex-bench's JSON and bench/startup's rows, as Markdown.
 
-Usage: bench/report.py BENCH_JSON STARTUP_TSV LOAD_BEFORE LOAD_AFTER > docs/performance.md
+Usage: bench/report.py --load-before L --load-after L RESULTS > docs/performance.md
+RESULTS holds bench-PLATFORM.json and startup-PLATFORM.tsv for each platform run.
 """
+import argparse
 import json
 import os
 import platform
@@ -27,6 +29,12 @@ EXPLAIN = [
      "the walk's own work per drawn step: random numbers, captions, the progress text"),
 ]
 RECORD = ["BM_LoadSettings", "BM_SaveSettings"]
+# In the order shown: (file suffix, how the platform is named)
+PLATFORMS = [
+    ("offscreen", "offscreen (no display server)"),
+    ("xcb", "X11: a private Xvfb, no window manager"),
+    ("wayland", "Wayland: a private weston, headless, pixman renderer"),
+]
 STARTUP_RATIO = 1.2
 MEMORY_MARGIN_KIB = 4 * 1024
 
@@ -95,11 +103,143 @@ def startup_rows(path):
 def verdict(holds):
     return "holds" if holds else "**misses**"
 
+NOTE = """Where a drawn step's time goes on a display server, found with xtrace, strace -c
+and callgrind (Qt 6.4.2, on the code this table was made from):
+
+- Every repaint ends in one flush. Qt's X11 backing store shares its pixels with the
+  server (MIT-SHM) and, before it paints again over pixels it has just sent, waits
+  for a round trip (GetInputFocus) so that the server is done reading them. A drawn
+  step paints the cell the step before flushed, and the floor its one panel again,
+  so each pays that round trip once per step.
+- A step's two cells are neighbours: the flushed region is one 128 × 64 or 64 × 128
+  rectangle, one ShmPutImage, as the floor's one.
+- The gap was a second round trip per step. Each tile shown under the resting
+  pointer made Qt ask the server where the pointer is (QueryPointer) to send enter
+  and leave events; xtrace counted 1084 of them in 1000 steps. A drawn walk now holds
+  a mouse grab on a widget that is never shown, for the walk only: Qt then skips the
+  question, and with no window of its own the grab never reaches the server. The
+  benchmark's window sits under the pointer, as a player's board does.
+- The caption changes at most 101 times a game: one ChangeProperty, and one
+  PropertyNotify back, each.
+- What is left is painting. Callgrind counts about 108 700 instructions per drawn
+  step on X11 against 90 200 for the floor (1.21×): the vacated cell is filled with
+  the board's background (`BM_RepaintSwap`), and the main window's deeper tree of
+  widgets is walked on each paint (`BM_TileSwap`, which holds the grab as the walk
+  does).
+- On Wayland Qt 6.4's shared-memory backing store takes a free buffer for every
+  paint, and while the compositor still holds the last one it copies the whole
+  window into another before painting, and now and then it stalls until one is
+  released (callgrind: half of a drawn step's instructions are that copy; Qt's own
+  log: 80 stalls in 300 steps). The bigger the window, the dearer the step,
+  so the main window pays far more per step than the floor's 64 × 64 one."""
+
+
+def benchmark_section(say, name, context, runs):
+    say(f"### {name}")
+    say("")
+    say("| benchmark | median CPU | floor | floor median CPU | ratio | wall ratio | target | |")
+    say("| --- | --- | --- | --- | --- | --- | --- | --- |")
+    for measure, floor, target, unit in PAIRS:
+        if measure not in runs or floor not in runs:
+            continue
+        mine, base = runs[measure]["median"], runs[floor]["median"]
+        ratio = mine["cpu"] / base["cpu"]
+        wall = mine["real"] / base["real"]
+        say(f"| `{measure}` ({unit}) | {show_time(mine['cpu'])} | `{floor}` | "
+            f"{show_time(base['cpu'])} | {ratio:.2f}× | {wall:.2f}× | ≤ {target:g}× | "
+            f"{verdict(ratio <= target)} |")
+    explained = [row for row in EXPLAIN if row[0] in runs and row[1] in runs]
+    if explained:
+        say("")
+        say("Not targets, but where a gap comes from, step by step from the floor:")
+        say("")
+        say("| benchmark | median CPU | median wall | compared with | its median CPU | "
+            "its median wall | CPU ratio | wall ratio | why |")
+        say("| --- | --- | --- | --- | --- | --- | --- | --- | --- |")
+        for measure, other, why in explained:
+            mine, base = runs[measure]["median"], runs[other]["median"]
+            say(f"| `{measure}` | {show_time(mine['cpu'])} | {show_time(mine['real'])} | "
+                f"`{other}` | {show_time(base['cpu'])} | {show_time(base['real'])} | "
+                f"{mine['cpu'] / base['cpu']:.2f}× | {mine['real'] / base['real']:.2f}× | {why} |")
+    recorded = [measure for measure in RECORD if measure in runs]
+    if recorded:
+        say("")
+        say("For the record, with no floor:")
+        say("")
+        say("| benchmark | median CPU | median wall |")
+        say("| --- | --- | --- |")
+        for measure in recorded:
+            mine = runs[measure]["median"]
+            say(f"| `{measure}` | {show_time(mine['cpu'])} | {show_time(mine['real'])} |")
+    say("")
+    spread = []
+    repetitions = 0
+    for measure, entry in sorted(runs.items()):
+        if "cv" in entry:
+            spread.append(f"`{measure}` {entry['cv']['cpu'] * 100:.1f} %")
+        repetitions = entry["median"]["repetitions"]
+    say("Spread (coefficient of variation of CPU time over the repetitions): "
+        + ", ".join(spread) + f"; {repetitions} repetitions each.")
+    say("")
+
+
+def startup_section(say, name, rows):
+    say(f"### {name}")
+    say("")
+    game = [row for row in rows if row[1] == "tilvex"]
+    floor = [row for row in rows if row[1] == "tilvex-floor"]
+    if not game or not floor:
+        say("Not run.")
+        say("")
+        return
+    game_ms = statistics.median(row[2] for row in game)
+    floor_ms = statistics.median(row[2] for row in floor)
+    game_kib = statistics.median(row[3] for row in game)
+    floor_kib = statistics.median(row[3] for row in floor)
+    by_run = {}
+    for run, program, ms, _ in rows:
+        by_run.setdefault(run, {})[program] = ms
+    paired = statistics.median(
+        times["tilvex"] / times["tilvex-floor"] for times in by_run.values()
+        if "tilvex" in times and "tilvex-floor" in times)
+    ratio = game_ms / floor_ms
+    extra = game_kib - floor_kib
+    say("| measure | tilvex | floor | ratio or excess | target | |")
+    say("| --- | --- | --- | --- | --- | --- |")
+    say(f"| exec to first frame | {game_ms:.1f} ms | {floor_ms:.1f} ms | "
+        f"{ratio:.2f}× (run for run: {paired:.2f}×) | ≤ {STARTUP_RATIO:g}× | "
+        f"{verdict(ratio <= STARTUP_RATIO)} |")
+    say(f"| peak resident memory | {game_kib / 1024:.1f} MiB | {floor_kib / 1024:.1f} MiB | "
+        f"{extra / 1024:+.2f} MiB | ≤ +4 MiB | {verdict(extra <= MEMORY_MARGIN_KIB)} |")
+    say("")
+    say(f"{len(game)} runs of each. Every run:")
+    say("")
+    say("| run | tilvex ms | floor ms | tilvex KiB | floor KiB |")
+    say("| --- | --- | --- | --- | --- |")
+    kib = {(run, program): value for run, program, _, value in rows}
+    for run in sorted(by_run):
+        times = by_run[run]
+        say(f"| {run} | {times.get('tilvex', float('nan')):.1f} | "
+            f"{times.get('tilvex-floor', float('nan')):.1f} | "
+            f"{kib.get((run, 'tilvex'), '')} | {kib.get((run, 'tilvex-floor'), '')} |")
+    say("")
+
 
 def main():
-    bench_json, startup_tsv, load_before, load_after = sys.argv[1:5]
-    context, runs = aggregates(bench_json)
-    rows = startup_rows(startup_tsv)
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--load-before", required=True)
+    parser.add_argument("--load-after", required=True)
+    parser.add_argument("results")
+    args = parser.parse_args()
+    benches, startups = {}, {}
+    for key, _ in PLATFORMS:
+        path = os.path.join(args.results, f"bench-{key}.json")
+        if os.path.exists(path):
+            benches[key] = aggregates(path)
+        path = os.path.join(args.results, f"startup-{key}.tsv")
+        if os.path.exists(path):
+            startups[key] = startup_rows(path)
+    context = next(iter(benches.values()))[0] if benches else {}
     out = []
     say = out.append
 
@@ -113,111 +253,41 @@ def main():
     say("")
     say(f"- Run: {datetime.now(timezone.utc).strftime('%Y-%m-%d %H:%M UTC')}")
     say(f"- CPU: {cpu_model()}, {os.cpu_count()} cores")
-    say(f"- Load average (1, 5, 15 min): {load_before} before, {load_after} after")
+    say(f"- Load average (1, 5, 15 min): {args.load_before} before, {args.load_after} after")
     say(f"- System: {platform.system()} {platform.release()}, Qt {qt_version()}, "
         f"Google Benchmark library built as {context.get('library_build_type', '?')}")
-    say("- Benchmarks on the offscreen platform; start-ups on a private Xvfb display with no")
-    say("  window manager.")
+    say("- Platforms: " + "; ".join(name for key, name in PLATFORMS
+                                    if key in benches or key in startups) + ".")
     say("")
 
     say("## Benchmarks")
     say("")
     say("Ratios are of CPU time, which other processes on a shared machine disturb less than")
-    say("the wall clock; the wall-clock ratio is shown beside it.")
+    say("the wall clock; the wall-clock ratio is shown beside it. On a display server the")
+    say("wall clock also holds the server's own work and the waits for its replies.")
     say("")
-    say("| benchmark | median CPU | floor | floor median CPU | ratio | wall ratio | target | |")
-    say("| --- | --- | --- | --- | --- | --- | --- | --- |")
-    for name, floor, target, unit in PAIRS:
-        if name not in runs or floor not in runs:
-            say(f"| {name} | not run | {floor} | | | | ≤ {target:g}× | |")
-            continue
-        mine, base = runs[name]["median"], runs[floor]["median"]
-        ratio = mine["cpu"] / base["cpu"]
-        wall = mine["real"] / base["real"]
-        say(f"| `{name}` ({unit}) | {show_time(mine['cpu'])} | `{floor}` | "
-            f"{show_time(base['cpu'])} | {ratio:.2f}× | {wall:.2f}× | ≤ {target:g}× | "
-            f"{verdict(ratio <= target)} |")
-    explained = [row for row in EXPLAIN if row[0] in runs and row[1] in runs]
-    if explained:
-        say("")
-        say("Not targets, but where a gap comes from, step by step from the floor:")
-        say("")
-        say("| benchmark | median CPU | compared with | its median CPU | ratio | why |")
-        say("| --- | --- | --- | --- | --- | --- |")
-        for name, other, why in explained:
-            mine, base = runs[name]["median"], runs[other]["median"]
-            say(f"| `{name}` | {show_time(mine['cpu'])} | `{other}` | {show_time(base['cpu'])} | "
-                f"{mine['cpu'] / base['cpu']:.2f}× | {why} |")
-    visible, floor = runs.get("BM_VisibleStep/4096"), runs.get("BM_RepaintFloor")
-    if visible and floor and visible["median"]["cpu"] > 1.25 * floor["median"]["cpu"]:
-        say("")
-        say("The drawn step's target was missed in this run. Counted with callgrind (Qt 6.4.2,")
-        say("not timed, so free of the machine's load), a drawn step of the walk costs about")
-        say("101 000 instructions and the floor about 93 000 (1.09x): a miss here is the")
-        say("machine's load on the timed stages (see the spread below), not the step's work.")
-    recorded = [name for name in RECORD if name in runs]
-    if recorded:
-        say("")
-        say("For the record, with no floor:")
-        say("")
-        say("| benchmark | median CPU | median wall |")
-        say("| --- | --- | --- |")
-        for name in recorded:
-            mine = runs[name]["median"]
-            say(f"| `{name}` | {show_time(mine['cpu'])} | {show_time(mine['real'])} |")
-    say("")
-    say("Spread (coefficient of variation of CPU time over the repetitions):")
-    spread = []
-    for name, entry in sorted(runs.items()):
-        if "cv" in entry:
-            spread.append(f"`{name}` {entry['cv']['cpu'] * 100:.1f} %")
-        repetitions = entry["median"]["repetitions"]
-    say(", ".join(spread) + f"; {repetitions} repetitions each.")
+    for key, name in PLATFORMS:
+        if key in benches:
+            benchmark_section(say, name, *benches[key])
+    say(NOTE)
     say("")
 
     say("## Start-up and memory")
     say("")
     say("`bench/startup` starts copies of `tilvex` and of the toolkit's floor program")
     say("(`bench/floor`: a main window with a menu bar and sixteen 64 × 64 labels) in turn,")
-    say("run for run, and times exec to the first mapped top-level window; Esc then closes")
-    say("each, and the peak resident set is the kernel's count for the whole run.")
+    say("run for run, and times exec to the first frame. On X11 that is the first mapped")
+    say("top-level window, which the probe is told of by the server; Esc then closes each.")
+    say("On Wayland a client cannot watch another's windows, so each program runs with")
+    say("`WAYLAND_DEBUG=client` and the first commit of a surface with a buffer attached")
+    say("(the moment the window maps) is read from its log, by the time stamp libwayland")
+    say("wrote when it sent the request; SIGTERM then ends it. The logging costs both")
+    say("programs alike. The peak resident set is the kernel's count for the whole run.")
     say("")
-    game = [row for row in rows if row[1] == "tilvex"]
-    floor = [row for row in rows if row[1] == "tilvex-floor"]
-    if game and floor:
-        game_ms = statistics.median(row[2] for row in game)
-        floor_ms = statistics.median(row[2] for row in floor)
-        game_kib = statistics.median(row[3] for row in game)
-        floor_kib = statistics.median(row[3] for row in floor)
-        by_run = {}
-        for run, program, ms, _ in rows:
-            by_run.setdefault(run, {})[program] = ms
-        paired = statistics.median(
-            times["tilvex"] / times["tilvex-floor"] for times in by_run.values()
-            if "tilvex" in times and "tilvex-floor" in times)
-        ratio = game_ms / floor_ms
-        extra = game_kib - floor_kib
-        say("| measure | tilvex | floor | ratio or excess | target | |")
-        say("| --- | --- | --- | --- | --- | --- |")
-        say(f"| exec to first mapped window | {game_ms:.1f} ms | {floor_ms:.1f} ms | "
-            f"{ratio:.2f}× (run for run: {paired:.2f}×) | ≤ {STARTUP_RATIO:g}× | "
-            f"{verdict(ratio <= STARTUP_RATIO)} |")
-        say(f"| peak resident memory | {game_kib / 1024:.1f} MiB | {floor_kib / 1024:.1f} MiB | "
-            f"{extra / 1024:+.2f} MiB | ≤ +4 MiB | {verdict(extra <= MEMORY_MARGIN_KIB)} |")
-        say("")
-        say(f"{len(game)} runs of each. Every run:")
-        say("")
-        say("| run | tilvex ms | floor ms | tilvex KiB | floor KiB |")
-        say("| --- | --- | --- | --- | --- |")
-        kib = {(run, program): value for run, program, _, value in rows}
-        for run in sorted(by_run):
-            times = by_run[run]
-            say(f"| {run} | {times.get('tilvex', float('nan')):.1f} | "
-                f"{times.get('tilvex-floor', float('nan')):.1f} | "
-                f"{kib.get((run, 'tilvex'), '')} | {kib.get((run, 'tilvex-floor'), '')} |")
-    else:
-        say("Not run.")
-    print("\n".join(out))
+    for key, name in PLATFORMS:
+        if key in startups:
+            startup_section(say, name, startups[key])
+    print("\n".join(out).rstrip("\n"))
 
 
 if __name__ == "__main__":

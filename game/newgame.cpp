@@ -12,6 +12,40 @@
 #include <QWidget>
 
 #include <array>
+#include <optional>
+
+namespace {
+
+// Showing a tile makes Qt ask the display server where the pointer is, to
+// send enter and leave events: on X11 a round trip per drawn step, while no
+// pointer event can be handled until the walk ends anyway. Qt skips that
+// question while another widget holds the mouse grab. The holder is never
+// shown, so it has no window and the grab never reaches the display server:
+// other programs keep the pointer, and the queued clicks reach the board as
+// usual once the walk is over.
+class PointerQuestionsHeld
+{
+public:
+    PointerQuestionsHeld()
+    {
+        if (QWidget::mouseGrabber() == nullptr) {
+            m_holder.emplace();
+            m_holder->grabMouse();
+        }
+    }
+    ~PointerQuestionsHeld()
+    {
+        if (m_holder)
+            m_holder->releaseMouse();
+    }
+    PointerQuestionsHeld(const PointerQuestionsHeld &) = delete;
+    PointerQuestionsHeld &operator=(const PointerQuestionsHeld &) = delete;
+
+private:
+    std::optional<QWidget> m_holder;
+};
+
+} // namespace
 
 void NewGame(Board &board)
 {
@@ -35,6 +69,9 @@ void NewGame(Board &board)
 
     const std::int32_t count = Globals::IterationCount;
     std::int32_t nextCaption = 1;
+    std::optional<PointerQuestionsHeld> pointerQuestionsHeld;
+    if (showShuffling)
+        pointerQuestionsHeld.emplace();
     for (std::int32_t k = 1; k <= count; ++k) {
         if (k == nextCaption) {
             const QString caption = QStringLiteral("Расчёт (%1%)").arg(ProgressPercent(k, count));
@@ -60,6 +97,7 @@ void NewGame(Board &board)
         }
         emptyCell = g;
     }
+    pointerQuestionsHeld.reset();
 
     for (int i = 0; i < 16; ++i) {
         TPanel15 *tile = board.Tiles[i];

@@ -3,6 +3,7 @@
 #include "game/newgame.h"
 #include "settings/globals.h"
 
+#include <QCursor>
 #include <QTest>
 
 #include <algorithm>
@@ -87,6 +88,8 @@ private slots:
     void captionFollowsEachStep();
     void hiddenStepsTouchNoTile();
     void drawnWalkLeavesNoRepaintBacklog();
+    void drawnWalkAsksNothingOfThePointer_data();
+    void drawnWalkAsksNothingOfThePointer();
     void walkFromCurrentBoard();
     void shuffleEndingSolvedDisablesCommand();
 };
@@ -220,6 +223,40 @@ void TestNewGame::drawnWalkLeavesNoRepaintBacklog()
     TileEventCounter deferred(f.board, QEvent::UpdateLater);
     QCoreApplication::sendPostedEvents();
     QVERIFY2(deferred.count <= 16, qPrintable(QString::number(deferred.count)));
+}
+
+void TestNewGame::drawnWalkAsksNothingOfThePointer_data()
+{
+    QTest::addColumn<bool>("grabbedBefore");
+    QTest::newRow("no grab before") << false;
+    QTest::newRow("a grab held before") << true;
+}
+
+void TestNewGame::drawnWalkAsksNothingOfThePointer()
+{
+    // A tile shown under the resting pointer would have Qt ask the display
+    // server where the pointer is and send enter and leave events: a round
+    // trip per drawn step on X11, while no pointer event is handled anyway.
+    QFETCH(bool, grabbedBefore);
+    Globals::ShowShuffling = true;
+    BoardFixture f;
+    QVERIFY(QTest::qWaitForWindowExposed(&f.window));
+    QWidget other;
+    if (grabbedBefore)
+        other.grabMouse();
+    // The empty corner, which the first step fills.
+    QCursor::setPos(f.window.mapToGlobal(f.board.Tiles[15]->geometry().center()));
+    QCoreApplication::processEvents();
+
+    TileEventCounter entered(f.board, QEvent::Enter);
+    TileEventCounter left(f.board, QEvent::Leave);
+    NewGame(f.board);
+    QCOMPARE(f.cells(), knownGames[0].board);
+    QCOMPARE(entered.count + left.count, 0);
+    // Whatever held the mouse before holds it after; nothing else does.
+    QCOMPARE(QWidget::mouseGrabber(), grabbedBefore ? &other : nullptr);
+    if (grabbedBefore)
+        other.releaseMouse();
 }
 
 void TestNewGame::walkFromCurrentBoard()
