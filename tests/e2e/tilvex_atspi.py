@@ -1,14 +1,11 @@
 #!/usr/bin/env python3
 """The built game as a screen reader meets it: AT-SPI on a private session bus, read through pyatspi."""
 
-import argparse
 import os
-import signal
 import sys
 import time
 
-from tilvex_e2e import (CASE_LIMIT, PATIENCE, SOLVED, Failure, Session, check, on_signal, show,
-                        wait_for, walked)
+from tilvex_e2e import SOLVED, Failure, Session, check, run_case, show, wait_for, walked
 
 # A press that opens a dialog must come back long before D-Bus gives up (25 s).
 PROMPT = 3.0
@@ -141,23 +138,5 @@ def case_atspi_dialogs(args):
 CASES = {"atspi_board": case_atspi_board, "atspi_dialogs": case_atspi_dialogs}
 
 
-def main():
-    parser = argparse.ArgumentParser(description=__doc__)
-    parser.add_argument("--program", required=True, help="the built game")
-    parser.add_argument("case", choices=sorted(CASES))
-    args = parser.parse_args()
-    for signum in (signal.SIGTERM, signal.SIGINT, signal.SIGALRM):
-        signal.signal(signum, on_signal)
-    signal.alarm(CASE_LIMIT)
-    started = time.monotonic()
-    try:
-        CASES[args.case](args)
-    except Failure as failure:
-        print(f"FAIL {args.case}: {failure}", file=sys.stderr)
-        return 1
-    print(f"PASS {args.case} in {time.monotonic() - started:.1f} s")
-    return 0
-
-
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(run_case(CASES, __doc__))

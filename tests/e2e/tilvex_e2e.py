@@ -1055,17 +1055,18 @@ CASES = {
 }
 
 
-def main():
-    parser = argparse.ArgumentParser(description=__doc__)
+def run_case(cases, description):
+    """Runs the case the command line names, within CASE_LIMIT; the exit status."""
+    parser = argparse.ArgumentParser(description=description)
     parser.add_argument("--program", required=True, help="the built game")
-    parser.add_argument("case", choices=sorted(CASES))
+    parser.add_argument("case", choices=sorted(cases))
     args = parser.parse_args()
     for signum in (signal.SIGTERM, signal.SIGINT, signal.SIGALRM):
         signal.signal(signum, on_signal)
     signal.alarm(CASE_LIMIT)
     started = time.monotonic()
     try:
-        CASES[args.case](args)
+        cases[args.case](args)
     except Failure as failure:
         print(f"FAIL {args.case}: {failure}", file=sys.stderr)
         return 1
@@ -1074,4 +1075,4 @@ def main():
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(run_case(CASES, __doc__))

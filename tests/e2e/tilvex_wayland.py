@@ -1,14 +1,11 @@
 #!/usr/bin/env python3
 """Plays the built game on Wayland: weston nested in a private X server, real input through it."""
 
-import argparse
 import os
-import signal
 import sys
-import time
 
-from tilvex_e2e import (CASE_LIMIT, CELL, FIRST_WALK, SOLVED, Failure, Session, check, on_signal,
-                        show, wait_for, walked)
+from tilvex_e2e import (CELL, FIRST_WALK, SOLVED, Failure, Session, check, run_case, show, wait_for,
+                        walked)
 
 BOARD = 4 * CELL
 # The compositor's screen, inside a somewhat larger X screen.
@@ -188,23 +185,5 @@ def case_wayland(args):
 CASES = {"wayland": case_wayland}
 
 
-def main():
-    parser = argparse.ArgumentParser(description=__doc__)
-    parser.add_argument("--program", required=True, help="the built game")
-    parser.add_argument("case", choices=sorted(CASES))
-    args = parser.parse_args()
-    for signum in (signal.SIGTERM, signal.SIGINT, signal.SIGALRM):
-        signal.signal(signum, on_signal)
-    signal.alarm(CASE_LIMIT)
-    started = time.monotonic()
-    try:
-        CASES[args.case](args)
-    except Failure as failure:
-        print(f"FAIL {args.case}: {failure}", file=sys.stderr)
-        return 1
-    print(f"PASS {args.case} in {time.monotonic() - started:.1f} s")
-    return 0
-
-
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(run_case(CASES, __doc__))
