@@ -24,11 +24,17 @@ void Place(QWidget *window, const QMargins &frame)
     const QRect area = screen->availableGeometry();
     const QPoint corner(area.x() + (area.width() - outer.width()) / 2,
                         area.y() + (area.height() - outer.height()) / 2);
-    // The corner of the frame, whatever the window system knows of it yet.
-    if (QWindow *handle = window->windowHandle())
+    // Widget and window are brought in step first: a size set while hidden
+    // (a message box's) or a place the dialog chose over its owner stays
+    // with the widget alone, and showing it would then put the window back
+    // in step in a way that takes the frame's corner for the client's.
+    window->move(corner);
+    if (QWindow *handle = window->windowHandle()) {
+        if (handle->size() != window->size())
+            handle->resize(window->size());
+        // The corner of the frame, whatever the window system knows of it yet.
         handle->setFramePosition(corner);
-    else
-        window->move(corner);
+    }
 }
 
 // Centres the window again when its own frame turns out other than the one
