@@ -1,4 +1,5 @@
 // The new game against its floors: the bare walk, and bare panels repainted per drawn step.
+#include "bench/drawnsteps.h"
 #include "game/newgame.h"
 #include "game/tpanel15.h"
 #include "game/walk.h"
@@ -15,7 +16,6 @@
 #include <cstdint>
 #include <numeric>
 #include <utility>
-#include <vector>
 
 namespace {
 
@@ -80,38 +80,6 @@ void BM_VisibleStep(benchmark::State &state)
                                                         benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_VisibleStep)->Arg(4096)->Unit(benchmark::kMillisecond);
-
-// Bare panels side by side in a plain window, drawn as a tile of the board
-// is: in its font, with a two-digit caption.
-struct BarePanels
-{
-    explicit BarePanels(int count)
-    {
-        TForm1 form;
-        const TPanel15 &tile = *form.board().Tiles[14];
-        window.resize(count * tile.width(), tile.height());
-        for (int i = 0; i < count; ++i) {
-            auto *panel = new Panel(&window);
-            panel->setFont(tile.font());
-            panel->setText(tile.text());
-            panel->setGeometry(tile.rect().translated(i * tile.width(), 0));
-            panels.push_back(panel);
-        }
-    }
-
-    QWidget window;
-    std::vector<Panel *> panels;
-};
-
-void hideAndShow(Panel &from, Panel &to)
-{
-    from.hide();
-    from.repaint();
-    to.show();
-    // As the walk does: no deferred update piles up from one show to the next.
-    QCoreApplication::removePostedEvents(&to, QEvent::UpdateLater);
-    to.repaint();
-}
 
 // What one drawn step cannot do without: a panel hidden and repainted, then
 // shown and repainted.

@@ -1,0 +1,84 @@
+// Runs a given number of drawn steps once, for profilers: a drawn walk, a tile
+// swap on the board, or the floor's bare panel. Usage: tilvex-steps walk|tileswap|floor STEPS
+// Only measuredSteps() does the steps; give it to callgrind's --toggle-collect.
+#include "bench/drawnsteps.h"
+#include "game/newgame.h"
+#include "game/tpanel15.h"
+#include "settings/globals.h"
+#include "ui/tform1.h"
+
+#include <QApplication>
+#include <QTest>
+
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <utility>
+
+namespace {
+
+// Kept out of line, so that a profiler can count exactly what it runs.
+[[gnu::noinline]] void measuredSteps(const std::function<void()> &steps)
+{
+    steps();
+}
+
+bool showAndWait(QWidget &window)
+{
+    window.show();
+    if (!QTest::qWaitForWindowExposed(&window))
+        return false;
+    // Let the first paint and the server's replies settle first.
+    QTest::qWait(50);
+    return true;
+}
+
+void swapSteps(Panel *from, Panel *to, long count)
+{
+    for (long i = 0; i < count; ++i) {
+        hideAndShow(*from, *to);
+        std::swap(from, to);
+    }
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    const char *mode = argc == 3 ? argv[1] : "";
+    const long steps = argc == 3 ? std::strtol(argv[2], nullptr, 10) : 0;
+    if (steps < 1 || steps > Globals::MaxIterationCount) {
+        std::fprintf(stderr, "usage: tilvex-steps walk|tileswap|floor STEPS (1..%d)\n",
+                     Globals::MaxIterationCount);
+        return 2;
+    }
+    QApplication app(argc, argv);
+
+    if (std::strcmp(mode, "walk") == 0) {
+        Globals::setSettings({static_cast<std::int32_t>(steps), 0, true});
+        TForm1 form;
+        if (!showAndWait(form))
+            return 1;
+        measuredSteps([&form] { NewGame(form.board()); });
+    } else if (std::strcmp(mode, "tileswap") == 0) {
+        TForm1 form;
+        if (!showAndWait(form))
+            return 1;
+        // As the walk does, so that Qt asks nothing of the pointer on each show.
+        QWidget pointerHolder;
+        pointerHolder.grabMouse();
+        measuredSteps(
+            [&form, steps] { swapSteps(form.board().Tiles[14], form.board().Tiles[15], steps); });
+        pointerHolder.releaseMouse();
+    } else if (std::strcmp(mode, "floor") == 0) {
+        BarePanels bare(1);
+        if (!showAndWait(bare.window))
+            return 1;
+        Panel *panel = bare.panels[0];
+        measuredSteps([panel, steps] { swapSteps(panel, panel, steps); });
+    } else {
+        std::fprintf(stderr, "tilvex-steps: no mode \"%s\"; walk, tileswap or floor\n", mode);
+        return 2;
+    }
+    return 0;
+}
