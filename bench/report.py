@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """Writes the results table: tilvex-bench's JSON and bench/startup's rows, as Markdown.
 
-Usage: bench/report.py --load-before L --load-after L RESULTS > docs/performance.md
-RESULTS holds bench-PLATFORM.json and startup-PLATFORM.tsv for each platform run.
+Usage: bench/report.py --load-before L --load-after L --cores N RESULTS > docs/performance.md
+RESULTS holds bench-PLATFORM.json and startup-PLATFORM.tsv for each platform run,
+and steps-PLATFORM.tsv where bench/profile-steps counted instructions there.
 """
 import argparse
 import json
@@ -89,6 +90,16 @@ def aggregates(path):
     return data["context"], runs
 
 
+def steps_rows(path):
+    """mode -> instructions per step, as bench/profile-steps printed them."""
+    counts = {}
+    with open(path, encoding="utf-8") as file:
+        for line in file:
+            mode, count = line.split()
+            counts[mode] = int(count)
+    return counts
+
+
 def startup_rows(path):
     rows = []
     with open(path, encoding="utf-8") as file:
@@ -119,13 +130,22 @@ and callgrind (Qt 6.4.2, on the code this table was made from):
   a mouse grab on a widget that is never shown, for the walk only: Qt then skips the
   question, and with no window of its own the grab never reaches the server. The
   benchmark's window sits under the pointer, as a player's board does.
-- The caption changes at most 101 times a game: one ChangeProperty, and one
-  PropertyNotify back, each.
-- What is left is painting. Callgrind counts about 108 700 instructions per drawn
-  step on X11 against 90 200 for the floor (1.21×): the vacated cell is filled with
-  the board's background (`BM_RepaintSwap`), and the main window's deeper tree of
-  widgets is walked on each paint (`BM_TileSwap`, which holds the grab as the walk
-  does).
+- The caption changes at most 101 times a game. On X11 each change is two
+  ChangeProperty requests (the title in UTF-8 and in the older encoding) and their
+  PropertyNotify events back, and about 32 000 instructions, most of them Xlib
+  converting the title: some 3 million a game, under 1 000 a step of a 4096-step one.
+- What is left is painting, and it is the board's, not the walk's: in the counts
+  below a walk's step costs what a tile swap on the board costs, and both about
+  1.18× the floor's. The cell a step vacates is filled with the board's background,
+  which the floor's panel, shown again where it was, never needs, and each paint
+  walks the main window's deeper tree of widgets. A third of every step, the
+  floor's included, is the panel's one-pixel bevel (`qDrawShadePanel` draws it as
+  lines through the raster engine).
+- Times on a display server swing with whatever else the machine runs: the game,
+  Qt's X event thread and the server share two cores. For the same code the drawn
+  step's CPU-time ratio on X11 read 1.28 at a load of 3 and 1.10 on a quiet machine,
+  so `tools/bench` waits for the machine to settle before it measures, and the
+  instruction counts give the same comparison free of that.
 - On Wayland Qt 6.4's shared-memory backing store takes a free buffer for every
   paint, and while the compositor still holds the last one it copies the whole
   window into another before painting, and now and then it stalls until one is
@@ -134,7 +154,30 @@ and callgrind (Qt 6.4.2, on the code this table was made from):
   so the main window pays far more per step than the floor's 64 × 64 one."""
 
 
-def benchmark_section(say, name, context, runs):
+# bench/profile-steps' modes, each with the benchmark it runs and its floor
+STEP_MODES = [
+    ("walk", "a drawn walk's step (`BM_VisibleStep`)", "floor"),
+    ("tileswap", "a tile swap on the board (`BM_TileSwap`)", "floor"),
+    ("floor", "the floor's bare panel (`BM_RepaintFloor`)", None),
+]
+
+
+def steps_section(say, counts):
+    say("Instructions per step, counted by callgrind (`bench/profile-steps`) in the thread")
+    say("that paints: unlike the times, no other process sways them.")
+    say("")
+    say("| steps of | instructions per step | against the floor |")
+    say("| --- | --- | --- |")
+    for mode, what, floor in STEP_MODES:
+        if mode not in counts:
+            continue
+        against = f"{counts[mode] / counts[floor]:.2f}×" if floor in counts else "—"
+        count = f"{counts[mode]:,}".replace(",", " ")
+        say(f"| {what} | {count} | {against} |")
+    say("")
+
+
+def benchmark_section(say, name, context, runs, counts=None):
     say(f"### {name}")
     say("")
     say("| benchmark | median CPU | floor | floor median CPU | ratio | wall ratio | target | |")
@@ -181,6 +224,8 @@ def benchmark_section(say, name, context, runs):
     say("Spread (coefficient of variation of CPU time over the repetitions): "
         + ", ".join(spread) + f"; {repetitions} repetitions each.")
     say("")
+    if counts:
+        steps_section(say, counts)
 
 
 def startup_section(say, name, rows):
@@ -229,9 +274,10 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--load-before", required=True)
     parser.add_argument("--load-after", required=True)
+    parser.add_argument("--cores", type=int, required=True)
     parser.add_argument("results")
     args = parser.parse_args()
-    benches, startups = {}, {}
+    benches, startups, steps = {}, {}, {}
     for key, _ in PLATFORMS:
         path = os.path.join(args.results, f"bench-{key}.json")
         if os.path.exists(path):
@@ -239,6 +285,9 @@ def main():
         path = os.path.join(args.results, f"startup-{key}.tsv")
         if os.path.exists(path):
             startups[key] = startup_rows(path)
+        path = os.path.join(args.results, f"steps-{key}.tsv")
+        if os.path.exists(path):
+            steps[key] = steps_rows(path)
     context = next(iter(benches.values()))[0] if benches else {}
     out = []
     say = out.append
@@ -254,6 +303,9 @@ def main():
     say(f"- Run: {datetime.now(timezone.utc).strftime('%Y-%m-%d %H:%M UTC')}")
     say(f"- CPU: {cpu_model()}, {os.cpu_count()} cores")
     say(f"- Load average (1, 5, 15 min): {args.load_before} before, {args.load_after} after")
+    if float(args.load_before.split()[0]) >= args.cores / 2:
+        say("- **The machine was busy** when the run began: the times on the display servers")
+        say("  swing with other work, and are less certain than usual.")
     say(f"- System: {platform.system()} {platform.release()}, Qt {qt_version()}, "
         f"Google Benchmark library built as {context.get('library_build_type', '?')}")
     say("- Platforms: " + "; ".join(name for key, name in PLATFORMS
@@ -268,7 +320,7 @@ def main():
     say("")
     for key, name in PLATFORMS:
         if key in benches:
-            benchmark_section(say, name, *benches[key])
+            benchmark_section(say, name, *benches[key], steps.get(key))
     say(NOTE)
     say("")
 
