@@ -134,11 +134,11 @@ and callgrind (Qt 6.4.2, on the code this table was made from):
   ChangeProperty requests (the title in UTF-8 and in the older encoding) and their
   PropertyNotify events back, and about 32 000 instructions, most of them Xlib
   converting the title: some 3 million a game, under 1 000 a step of a 4096-step one.
-- What is left is painting, and it is the board's, not the walk's: in the counts
-  below a walk's step costs what a tile swap on the board costs, and both about
-  1.18× the floor's. The cell a step vacates is filled with the board's background,
-  which the floor's panel, shown again where it was, never needs, and each paint
-  walks the main window's deeper tree of widgets. A third of every step, the
+- What is left is painting, and it is the board's, not the walk's: in the X11
+  instruction counts a walk's step costs what a tile swap on the board costs, and
+  both about 1.2× the floor's. The cell a step vacates is filled with the board's
+  background, which the floor's panel, shown again where it was, never needs, and
+  each paint walks the main window's deeper tree of widgets. A third of every step, the
   floor's included, is the panel's one-pixel bevel (`qDrawShadePanel` draws it as
   lines through the raster engine).
 - Times on a display server swing with whatever else the machine runs: the game,
@@ -149,9 +149,12 @@ and callgrind (Qt 6.4.2, on the code this table was made from):
 - On Wayland Qt 6.4's shared-memory backing store takes a free buffer for every
   paint, and while the compositor still holds the last one it copies the whole
   window into another before painting, and now and then it stalls until one is
-  released (callgrind: half of a drawn step's instructions are that copy; Qt's own
-  log: 80 stalls in 300 steps). The bigger the window, the dearer the step,
-  so the main window pays far more per step than the floor's 64 × 64 one."""
+  released (Qt's own log: 80 stalls in 300 steps). The bigger the window, the
+  dearer the step, so the main window pays far more per step than the floor's
+  64 × 64 one: in the Wayland instruction counts the board's steps cost about
+  three times the floor's, against 1.2 times on X11. Weston's GL renderer (on
+  llvmpipe), which gives a shared-memory buffer back as soon as it has copied it,
+  left the drawn step's ratio as it was (1.79× in five repetitions)."""
 
 
 # bench/profile-steps' modes, each with the benchmark it runs and its floor
@@ -300,7 +303,9 @@ def main():
     say("")
     say("## Machine")
     say("")
-    say(f"- Run: {datetime.now(timezone.utc).strftime('%Y-%m-%d %H:%M UTC')}")
+    started = context.get("date")  # when the first benchmark began, as it wrote it
+    when = datetime.fromisoformat(started) if started else datetime.now(timezone.utc)
+    say(f"- Run: {when.astimezone(timezone.utc).strftime('%Y-%m-%d %H:%M UTC')}")
     say(f"- CPU: {cpu_model()}, {os.cpu_count()} cores")
     say(f"- Load average (1, 5, 15 min): {args.load_before} before, {args.load_after} after")
     if float(args.load_before.split()[0]) >= args.cores / 2:
