@@ -1,6 +1,7 @@
 // Runs a given number of drawn steps once, for profilers: a drawn walk, a tile
 // swap on the board, or the floor's bare panel. Usage: tilvex-steps walk|tileswap|floor STEPS
 // Only measuredSteps() does the steps; give it to callgrind's --toggle-collect.
+// Prints the process's CPU time and the wall time the steps took, per step.
 #include "bench/drawnsteps.h"
 #include "game/newgame.h"
 #include "game/tpanel15.h"
@@ -10,17 +11,33 @@
 #include <QApplication>
 #include <QTest>
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <functional>
 #include <utility>
 
+#include <time.h>
+
 namespace {
 
-// Kept out of line, so that a profiler can count exactly what it runs.
-[[gnu::noinline]] void measuredSteps(const std::function<void()> &steps)
+double processSeconds()
 {
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+// Kept out of line, so that a profiler can count exactly what it runs.
+[[gnu::noinline]] void measuredSteps(const std::function<void()> &steps, long count)
+{
+    const double cpuStart = processSeconds();
+    const auto wallStart = std::chrono::steady_clock::now();
     steps();
+    const std::chrono::duration<double> wall = std::chrono::steady_clock::now() - wallStart;
+    std::printf("cpu_us_per_step %.2f wall_us_per_step %.2f\n",
+                (processSeconds() - cpuStart) * 1e6 / static_cast<double>(count),
+                wall.count() * 1e6 / static_cast<double>(count));
 }
 
 bool showAndWait(QWidget &window)
@@ -59,7 +76,7 @@ int main(int argc, char *argv[])
         TForm1 form;
         if (!showAndWait(form))
             return 1;
-        measuredSteps([&form] { NewGame(form.board()); });
+        measuredSteps([&form] { NewGame(form.board()); }, steps);
     } else if (std::strcmp(mode, "tileswap") == 0) {
         TForm1 form;
         if (!showAndWait(form))
@@ -68,14 +85,15 @@ int main(int argc, char *argv[])
         QWidget pointerHolder;
         pointerHolder.grabMouse();
         measuredSteps(
-            [&form, steps] { swapSteps(form.board().Tiles[14], form.board().Tiles[15], steps); });
+            [&form, steps] { swapSteps(form.board().Tiles[14], form.board().Tiles[15], steps); },
+            steps);
         pointerHolder.releaseMouse();
     } else if (std::strcmp(mode, "floor") == 0) {
         BarePanels bare(1);
         if (!showAndWait(bare.window))
             return 1;
         Panel *panel = bare.panels[0];
-        measuredSteps([panel, steps] { swapSteps(panel, panel, steps); });
+        measuredSteps([panel, steps] { swapSteps(panel, panel, steps); }, steps);
     } else {
         std::fprintf(stderr, "tilvex-steps: no mode \"%s\"; walk, tileswap or floor\n", mode);
         return 2;
