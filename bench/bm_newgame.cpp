@@ -8,7 +8,6 @@
 #include "ui/tform1.h"
 
 #include <QCoreApplication>
-#include <QTest>
 
 #include <benchmark/benchmark.h>
 
@@ -28,8 +27,7 @@ void useSettings(std::int64_t steps, bool showShuffling)
 
 void showAndWait(QWidget &window, benchmark::State &state)
 {
-    window.show();
-    if (!QTest::qWaitForWindowExposed(&window))
+    if (!showAndSettle(window))
         state.SkipWithError("the window was never exposed");
 }
 

@@ -5,6 +5,7 @@
 #include "ui/tform1.h"
 
 #include <QCoreApplication>
+#include <QTest>
 
 #include <cassert>
 
@@ -21,6 +22,15 @@ BarePanels::BarePanels(int count)
         panel->setGeometry(tile.rect().translated(i * tile.width(), 0));
         panels.push_back(panel);
     }
+}
+
+bool showAndSettle(QWidget &window)
+{
+    window.show();
+    if (!QTest::qWaitForWindowExposed(&window))
+        return false;
+    QTest::qWait(50);
+    return true;
 }
 
 void hideAndShow(Panel &from, Panel &to)

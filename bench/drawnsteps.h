@@ -18,6 +18,11 @@ struct BarePanels
     std::vector<Panel *> panels;
 };
 
+// Shows the window and lets its first paint and the display server's replies
+// settle, so that the steps measured after it pay for none of them. False when
+// the window was never exposed.
+bool showAndSettle(QWidget &window);
+
 // One drawn step's repaints: from hidden and repainted, then to shown and
 // repainted. from and to may be the same panel.
 void hideAndShow(Panel &from, Panel &to);

@@ -9,7 +9,6 @@
 #include "ui/tform1.h"
 
 #include <QApplication>
-#include <QTest>
 
 #include <chrono>
 #include <cstdio>
@@ -40,16 +39,6 @@ double processSeconds()
                 wall.count() * 1e6 / static_cast<double>(count));
 }
 
-bool showAndWait(QWidget &window)
-{
-    window.show();
-    if (!QTest::qWaitForWindowExposed(&window))
-        return false;
-    // Let the first paint and the server's replies settle first.
-    QTest::qWait(50);
-    return true;
-}
-
 void swapSteps(Panel *from, Panel *to, long count)
 {
     for (long i = 0; i < count; ++i) {
@@ -74,12 +63,12 @@ int main(int argc, char *argv[])
     if (std::strcmp(mode, "walk") == 0) {
         Globals::setSettings({static_cast<std::int32_t>(steps), 0, true});
         TForm1 form;
-        if (!showAndWait(form))
+        if (!showAndSettle(form))
             return 1;
         measuredSteps([&form] { NewGame(form.board()); }, steps);
     } else if (std::strcmp(mode, "tileswap") == 0) {
         TForm1 form;
-        if (!showAndWait(form))
+        if (!showAndSettle(form))
             return 1;
         // As the walk does, so that Qt asks nothing of the pointer on each show.
         QWidget pointerHolder;
@@ -90,7 +79,7 @@ int main(int argc, char *argv[])
         pointerHolder.releaseMouse();
     } else if (std::strcmp(mode, "floor") == 0) {
         BarePanels bare(1);
-        if (!showAndWait(bare.window))
+        if (!showAndSettle(bare.window))
             return 1;
         Panel *panel = bare.panels[0];
         measuredSteps([panel, steps] { swapSteps(panel, panel, steps); }, steps);
