@@ -9,6 +9,7 @@ import argparse
 import json
 import os
 import platform
+import random
 import statistics
 import subprocess
 import sys
@@ -73,12 +74,14 @@ def aggregates(path):
         data = json.load(file)
     runs = {}
     for row in data["benchmarks"]:
-        if row.get("run_type") != "aggregate":
-            continue
         per = 1
         if "per_step" in row:  # a whole drawn game: divide by its steps
             per = int(row["run_name"].rsplit("/", 1)[1])
         entry = runs.setdefault(row["run_name"], {})
+        if row.get("run_type") != "aggregate":  # one repetition
+            entry.setdefault("samples", []).append(
+                seconds(row["cpu_time"], row["time_unit"]) / per)
+            continue
         if row.get("aggregate_unit") == "percentage":  # a fraction, not a time
             entry[row["aggregate_name"]] = {"cpu": row["cpu_time"], "real": row["real_time"]}
             continue
@@ -88,6 +91,19 @@ def aggregates(path):
             "repetitions": row["repetitions"],
         }
     return data["context"], runs
+
+
+def ratio_interval(mine, base, resamples=2000):
+    """5th and 95th percentile of the ratio of medians over bootstrap resamples of
+    each benchmark's repetitions; None without the repetitions."""
+    if len(mine) < 2 or len(base) < 2:
+        return None
+    pick = random.Random(1)  # the same table from the same results
+    ratios = sorted(
+        statistics.median(pick.choices(mine, k=len(mine)))
+        / statistics.median(pick.choices(base, k=len(base)))
+        for _ in range(resamples))
+    return ratios[resamples * 5 // 100], ratios[resamples * 95 // 100 - 1]
 
 
 def steps_rows(path):
@@ -183,17 +199,24 @@ def steps_section(say, counts):
 def benchmark_section(say, name, context, runs, counts=None):
     say(f"### {name}")
     say("")
-    say("| benchmark | median CPU | floor | floor median CPU | ratio | wall ratio | target | |")
-    say("| --- | --- | --- | --- | --- | --- | --- | --- |")
+    say("| benchmark | median CPU | floor | floor median CPU | ratio | 90 % interval | "
+        "wall ratio | target | |")
+    say("| --- | --- | --- | --- | --- | --- | --- | --- | --- |")
     for measure, floor, target, unit in PAIRS:
         if measure not in runs or floor not in runs:
             continue
         mine, base = runs[measure]["median"], runs[floor]["median"]
         ratio = mine["cpu"] / base["cpu"]
         wall = mine["real"] / base["real"]
+        interval = ratio_interval(runs[measure].get("samples", []),
+                                  runs[floor].get("samples", []))
+        shown = f"{interval[0]:.2f}–{interval[1]:.2f}×" if interval else "—"
         say(f"| `{measure}` ({unit}) | {show_time(mine['cpu'])} | `{floor}` | "
-            f"{show_time(base['cpu'])} | {ratio:.2f}× | {wall:.2f}× | ≤ {target:g}× | "
-            f"{verdict(ratio <= target)} |")
+            f"{show_time(base['cpu'])} | {ratio:.2f}× | {shown} | {wall:.2f}× | "
+            f"≤ {target:g}× | {verdict(ratio <= target)} |")
+    say("")
+    say("The interval is where the CPU ratio fell in 90 % of 2000 resamplings of the")
+    say("repetitions: a rerun on the same machine may read anywhere in it.")
     explained = [row for row in EXPLAIN if row[0] in runs and row[1] in runs]
     if explained:
         say("")
