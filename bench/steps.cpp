@@ -37,6 +37,8 @@ double processSeconds()
     std::printf("cpu_us_per_step %.2f wall_us_per_step %.2f\n",
                 (processSeconds() - cpuStart) * 1e6 / static_cast<double>(count),
                 wall.count() * 1e6 / static_cast<double>(count));
+    // Out before anything else can go wrong: the figures stand once the steps are done.
+    std::fflush(stdout);
 }
 
 void swapSteps(Panel *from, Panel *to, long count)
