@@ -154,14 +154,16 @@ and callgrind (Qt 6.4.2, on the code this table was made from):
   instruction counts a walk's step costs what a tile swap on the board costs, and
   both about 1.2× the floor's. The cell a step vacates is filled with the board's
   background, which the floor's panel, shown again where it was, never needs, and
-  each paint walks the main window's deeper tree of widgets. A third of every step, the
-  floor's included, is the panel's one-pixel bevel (`qDrawShadePanel` draws it as
-  lines through the raster engine).
-- Times on a display server swing with whatever else the machine runs: the game,
-  Qt's X event thread and the server share two cores. For the same code the drawn
-  step's CPU-time ratio on X11 read 1.28 at a load of 3 and 1.10 on a quiet machine,
-  so `tools/bench` waits for the machine to settle before it measures, and the
-  instruction counts give the same comparison free of that.
+  each paint walks the main window's deeper tree of widgets. A third of every
+  step, the floor's included, is the panel's one-pixel bevel (`qDrawShadePanel`
+  draws it as lines through the raster engine).
+- Times on a display server swing with whatever else the machine runs, and with
+  the machine itself: the game, Qt's X event thread and the server share two
+  cores. Within one hour on a quiet machine single runs of the same code read the
+  drawn step's CPU-time ratio on X11 anywhere from 1.10 to 1.37, and 1.28 at a load
+  of 3. So `tools/bench` waits for the machine to settle, takes 31 repetitions,
+  shows the interval a rerun may read in, and the instruction counts give the
+  same comparison free of all that.
 - On Wayland Qt 6.4's shared-memory backing store takes a free buffer for every
   paint, and while the compositor still holds the last one it copies the whole
   window into another before painting, and now and then it stalls until one is
