@@ -55,7 +55,9 @@ int main(int argc, char *argv[])
 {
     const char *mode = argc == 3 ? argv[1] : "";
     const long steps = argc == 3 ? std::strtol(argv[2], nullptr, 10) : 0;
-    if (steps < 1 || steps > Globals::MaxIterationCount) {
+    const bool known = std::strcmp(mode, "walk") == 0 || std::strcmp(mode, "tileswap") == 0 ||
+                       std::strcmp(mode, "floor") == 0;
+    if (!known || steps < 1 || steps > Globals::MaxIterationCount) {
         std::fprintf(stderr, "usage: tilvex-steps walk|tileswap|floor STEPS (1..%d)\n",
                      Globals::MaxIterationCount);
         return 2;
@@ -79,15 +81,12 @@ int main(int argc, char *argv[])
             [&form, steps] { swapSteps(form.board().Tiles[14], form.board().Tiles[15], steps); },
             steps);
         pointerHolder.releaseMouse();
-    } else if (std::strcmp(mode, "floor") == 0) {
+    } else {
         BarePanels bare(1);
         if (!showAndSettle(bare.window))
             return 1;
         Panel *panel = bare.panels[0];
         measuredSteps([panel, steps] { swapSteps(panel, panel, steps); }, steps);
-    } else {
-        std::fprintf(stderr, "tilvex-steps: no mode \"%s\"; walk, tileswap or floor\n", mode);
-        return 2;
     }
     return 0;
 }
