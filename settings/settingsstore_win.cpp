@@ -1,0 +1,63 @@
+// The settings file: loading at start-up, the step count's range check, and
+// saving what the settings dialog accepts.
+#include "settings/settingsstore.h"
+
+#include "platform/messagedialog.h"
+#include "settings/globals.h"
+#include "settings/settingsfile_win.h"
+#include "settings/settingsrecord.h"
+
+#include <QDir>
+
+namespace {
+
+SettingsFolder SettingsFileFolder = SettingsFolder::Existing;
+
+// A file cut short may hold a half-written record: none of its fields is
+// trusted, not even a whole step count read before the cut.
+constexpr SettingsRecord ShortFileSettings{Globals::MinIterationCount, 0, false};
+
+} // namespace
+
+void LoadSettings()
+{
+    const WindowsSettingsPlace place =
+        ChooseWindowsSettingsPlace(CurrentWindowsSettingsPlaceFacts());
+    LoadSettings(place.fileName,
+                 place.perUser ? SettingsFolder::MadeOnSave : SettingsFolder::Existing);
+}
+
+void LoadSettings(const QString &fileName, SettingsFolder folder)
+{
+    Globals::SettingsFileName = fileName;
+    SettingsFileFolder = folder;
+    if (const std::optional<QByteArray> bytes = ReadSettingsHead(fileName, SettingsRecordSize))
+        Globals::setSettings(DecodeSettingsRecord(*bytes).value_or(ShortFileSettings));
+    CheckIterations(false);
+}
+
+bool CheckIterations(bool ShowError)
+{
+    if (Globals::IterationCount >= Globals::MinIterationCount &&
+        Globals::IterationCount <= Globals::MaxIterationCount)
+        return true;
+    Globals::IterationCount = Globals::FallbackIterationCount;
+    if (ShowError)
+        MessageDlg(QStringLiteral("Значение количества итераций должно быть целым числом от ") +
+                       QString::number(Globals::MinIterationCount) + QStringLiteral(" до ") +
+                       QString::number(Globals::MaxIterationCount),
+                   MessageKind::Error);
+    return false;
+}
+
+bool SaveSettings(bool ShowError)
+{
+    const QByteArray bytes = EncodeSettingsRecord(Globals::settings());
+    const bool saved = WriteSettingsFile(Globals::SettingsFileName, bytes,
+                                         SettingsFileFolder == SettingsFolder::MadeOnSave);
+    if (!saved && ShowError)
+        MessageDlg(QStringLiteral("Не могу сохранить файл инициализации \"") +
+                       QDir::toNativeSeparators(Globals::SettingsFileName) + QLatin1Char('"'),
+                   MessageKind::Error);
+    return saved;
+}
