@@ -18,4 +18,47 @@ function(tilvex_add_test name)
         set(arg_LABELS unit)
     endif()
     set_tests_properties(${name} PROPERTIES LABELS "${arg_LABELS}")
+    if(WIN32)
+        # Headless there too.
+        qt_import_plugins(${name} INCLUDE Qt6::QOffscreenIntegrationPlugin)
+        tilvex_windows_test(${name})
+    endif()
 endfunction()
+
+# tilvex_windows_test(<test>): in the Windows build, a run of a test program
+# is labelled windows, and needs Wine's prefix where the build runs on Linux.
+# Qt Test writes to stderr there, not to a debugger.
+function(tilvex_windows_test name)
+    set_property(TEST ${name} APPEND PROPERTY ENVIRONMENT QT_FORCE_STDERR_LOGGING=1)
+    set_tests_properties(${name} PROPERTIES LABELS windows)
+    if(CMAKE_HOST_UNIX)
+        set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED wine)
+    endif()
+endfunction()
+
+# The Windows build's tests run under Wine when it is built on Linux: each
+# program through tools/wine-run, in a prefix made once per build by the
+# wine fixture, whose wineserver stays up while they run. The player fixture
+# does the same for the unprivileged account that permission tests run as.
+# The source tree as test programs name it: Wine shows the host's / as Z:.
+set(TILVEX_TEST_SOURCE_DIR ${PROJECT_SOURCE_DIR})
+if(WIN32 AND CMAKE_HOST_UNIX)
+    set(TILVEX_TEST_SOURCE_DIR Z:${PROJECT_SOURCE_DIR})
+    set(TILVEX_WINE_RUN ${PROJECT_SOURCE_DIR}/tools/wine-run)
+    set(TILVEX_WINE_STATE ${PROJECT_BINARY_DIR}/wine)
+    if(NOT CMAKE_CROSSCOMPILING_EMULATOR)
+        set(CMAKE_CROSSCOMPILING_EMULATOR ${TILVEX_WINE_RUN} ${TILVEX_WINE_STATE} --)
+    endif()
+    foreach(fixture IN ITEMS wine wine_player)
+        set(as)
+        if(fixture STREQUAL wine_player)
+            set(as --player)
+        endif()
+        add_test(NAME ${fixture}_start COMMAND ${TILVEX_WINE_RUN} ${TILVEX_WINE_STATE} ${as} --start)
+        add_test(NAME ${fixture}_stop COMMAND ${TILVEX_WINE_RUN} ${TILVEX_WINE_STATE} ${as} --stop)
+        set_tests_properties(${fixture}_start PROPERTIES
+            FIXTURES_SETUP ${fixture} LABELS windows TIMEOUT 300)
+        set_tests_properties(${fixture}_stop PROPERTIES
+            FIXTURES_CLEANUP ${fixture} LABELS windows TIMEOUT 60)
+    endforeach()
+endif()
