@@ -1,1 +1,25 @@
-# placeholder
+# The Windows build played under Wine on a private X server with real input,
+# through tilvex_windows.py; the installer installed and removed again. The
+# cases share one Wine prefix per account, made once by the wine_e2e fixture,
+# and run one at a time, each with its own Wine session.
+if(NOT CMAKE_HOST_UNIX)
+    return()
+endif()
+set(state ${PROJECT_BINARY_DIR}/wine-e2e)
+foreach(step IN ITEMS prepare stop)
+    add_test(NAME wine_e2e_${step}
+        COMMAND sh -c "\"$0\" \"$1\" --${step} && \"$0\" \"$1\" --player --${step}"
+                ${TILVEX_WINE_RUN} ${state})
+endforeach()
+set_tests_properties(wine_e2e_prepare PROPERTIES FIXTURES_SETUP wine_e2e LABELS windows TIMEOUT 600)
+set_tests_properties(wine_e2e_stop PROPERTIES FIXTURES_CLEANUP wine_e2e LABELS windows TIMEOUT 120)
+
+foreach(case IN ITEMS window new_game moves settings per_user shortcuts_ru installer)
+    add_test(NAME e2e_windows_${case}
+        COMMAND ${TILVEX_PYTHON3} ${CMAKE_CURRENT_SOURCE_DIR}/tilvex_windows.py
+                --program $<TARGET_FILE:tilvex> windows_${case})
+    set_tests_properties(e2e_windows_${case} PROPERTIES
+        LABELS windows TIMEOUT 240
+        FIXTURES_REQUIRED wine_e2e RESOURCE_LOCK wine_e2e
+        ENVIRONMENT "TILVEX_WINE_STATE=${state};TILVEX_VERSION=${PROJECT_VERSION}")
+endforeach()

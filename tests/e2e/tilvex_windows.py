@@ -1,0 +1,386 @@
+#!/usr/bin/env python3
+"""Plays the Windows build under Wine on a private X server with real key and mouse events."""
+
+import os
+import pwd
+import re
+import shutil
+import subprocess
+import sys
+import time
+
+import tilvex_e2e
+from tilvex_e2e import (CELL, FIRST_WALK, KEY_AT_N, KEY_AT_O, NOBODY, OUTER_SIZE, SCREEN, SOLVED,
+                        TITLE, XK_Cyrillic_shcha, XK_Cyrillic_te, Failure, Keys, Session, check,
+                        expect_new_game, read_file, run_case, set_layout, settings_record, show,
+                        wait_for, walked)
+
+BOARD = 4 * CELL
+HERE = os.path.dirname(os.path.abspath(__file__))
+WINE_RUN = os.path.join(HERE, "..", "..", "tools", "wine-run")
+# A first start in a fresh Wine session brings up Wine's own services too.
+START_PATIENCE = 90.0
+# Window manager hints as Wine sets them from the window's Windows styles.
+MWM_FUNC_MAXIMIZE = 0x10
+UNINSTALL_KEY = r"HKEY_LOCAL_MACHINE\Software\Microsoft\Windows\CurrentVersion\Uninstall\ru.tilvex.tilvex"
+SHORTCUT = os.path.join("ProgramData", "Microsoft", "Windows", "Start Menu", "Programs",
+                        f"{TITLE}.lnk")
+
+
+class WineSession(Session):
+    """The Windows game under Wine, in its own folder, on a private X server.
+
+    Wine draws the windows' frames itself, as Windows does, so each window's X
+    window is its whole outer rectangle and no window manager runs. state:
+    tools/wine-run's folder with the prefixes, shared by the cases, which run
+    one at a time. player: as an unprivileged account (nobody when run as
+    root), with the game in a folder that account cannot write. layout: the X
+    keyboard layout set before the game starts, which Wine reads at its start.
+    """
+
+    def __init__(self, program, state, settings=None, player=False, layout=None):
+        super().__init__(program, settings=settings, system_wide=player)
+        self.state = state
+        self.player = player
+        self.layout = layout
+        self.keyboard = None
+
+    def __exit__(self, *exc):
+        try:
+            super().__exit__(*exc)
+        finally:
+            # Wine's processes outlive the ones started here: end the session's.
+            for who in (["--player"], []) if self.player else ([],):
+                subprocess.run([WINE_RUN, self.state, *who, "--stop"], capture_output=True,
+                               timeout=60)
+        return False
+
+    @property
+    def game_path(self):
+        if self.system_wide:
+            return os.path.join(self.folder, "games", "tilvex.exe")
+        return os.path.join(self.folder, "tilvex.exe")
+
+    @property
+    def account(self):
+        return pwd.getpwuid(NOBODY if self.player and os.geteuid() == 0 else os.geteuid()).pw_name
+
+    def prefix_path(self, *parts):
+        """A path inside the Wine prefix of the account the game runs as."""
+        state = os.path.join(self.state, "player") if self.player and os.geteuid() == 0 \
+            else self.state
+        return os.path.join(state, "prefix", "drive_c", *parts)
+
+    @property
+    def app_data(self):
+        return self.prefix_path("users", self.account, "AppData", "Roaming")
+
+    @property
+    def settings_path(self):
+        if self.system_wide:
+            return os.path.join(self.app_data, "Tilvex", "Tilvex.ini")
+        return os.path.join(self.folder, "Tilvex.ini")
+
+    def env(self):
+        env = super().env()
+        # The X platform's name means nothing to the Windows build.
+        env.pop("QT_QPA_PLATFORM", None)
+        return env
+
+    def wine(self, argv, log=None, cwd=None):
+        who = ["--player"] if self.player else []
+        return self.spawn([WINE_RUN, self.state, *who, "--", *argv], cwd=cwd or self.workdir,
+                          log=log)
+
+    def start_game(self, argv=None):
+        if self.layout:
+            done = subprocess.run(["setxkbmap", "-layout", self.layout], env=self.env(),
+                                  capture_output=True, timeout=tilvex_e2e.PATIENCE)
+            check(done.returncode == 0, f"setxkbmap {self.layout}: {done.stderr!r}")
+        self.game = self.wine(argv or [self.game_path], log="tilvex.log")
+        self.window = wait_for("the main window", lambda: self.find_window(TITLE),
+                               timeout=START_PATIENCE)
+        self.focus(self.window)
+        self.board_origin = wait_for("the solved board", self.locate_board)
+        picture = self.screenshot()
+        self.cell_pictures = {self.cell_picture(picture, i): SOLVED[i] for i in range(16)}
+        self.solved_pixels = self.board_pixels(picture)
+        check(len(self.cell_pictures) == 16, "two cells of the solved board look alike")
+
+    def windows(self):
+        """The game's visible windows: Wine names their class after the program."""
+        if self.game.poll() is not None:
+            raise Failure(f"the game ended with status {self.game.returncode}: "
+                          f"{self.log('tilvex.log')}")
+        return self.x(["xdotool", "search", "--onlyvisible", "--classname",
+                       "^tilvex.exe$"]).split()
+
+    def find_window(self, name=None):
+        for window in self.windows():
+            if name is None or self.title(window) == name:
+                return window
+        return None
+
+    def wait_gone(self, window):
+        wait_for(f'the window "{self.title(window)}" to close',
+                 lambda: window not in self.windows())
+
+    def focus(self, window):
+        # No window manager: Wine activates the window that gets the focus.
+        self.x(["xdotool", "windowfocus", "--sync", str(window)])
+
+
+def state_of(_args):
+    """tools/wine-run's folder for these cases, named by TILVEX_WINE_STATE."""
+    return os.path.abspath(os.environ["TILVEX_WINE_STATE"])
+
+
+# --- the cases -------------------------------------------------------------
+
+
+def case_window(args):
+    with WineSession(args.program, state_of(args)) as session:
+        window = session.window
+        check(session.title(window) == TITLE, f'caption "{session.title(window)}"')
+        left, top, width, height = session.outer_geometry(window)
+        # The board whole under the menu bar, framed by Windows' own border on
+        # three sides alike: no band, nothing cut. The outer size is 264 x 302
+        # where that frame leaves room for them, else just what they need.
+        bx, by = session.board_origin
+        check((width, height) == (2 * bx + BOARD, by + BOARD + bx),
+              f"outer {width} x {height} around a board at {bx}, {by}: not the board "
+              f"framed alike on three sides")
+        check(width >= OUTER_SIZE[0] and height >= OUTER_SIZE[1],
+              f"outer size {(width, height)}, below {OUTER_SIZE}")
+        if width > OUTER_SIZE[0]:
+            check(width == BOARD + 2 * bx and bx > (OUTER_SIZE[0] - BOARD) // 2,
+                  f"outer width {width} with a frame of {bx}")
+        off_centre = (2 * left + width - SCREEN[0], 2 * top + height - SCREEN[1])
+        check(all(abs(d) <= 2 for d in off_centre),
+              f"the window sits at {left},{top}, not centred on the {SCREEN} screen")
+        check(session.board() == SOLVED, f"start board {show(session.board())}")
+
+        out = session.x(["xprop", "-id", window, "-notype", "_MOTIF_WM_HINTS", "_NET_WM_ICON"])
+        motif = re.search(r"_MOTIF_WM_HINTS = (.*)", out)
+        hints = [int(v, 16) for v in re.findall(r"0x[0-9a-f]+", motif.group(1))] if motif else []
+        check(len(hints) == 5 and hints[0] & 1 and not hints[1] & MWM_FUNC_MAXIMIZE,
+              f"the window offers to maximise: {out!r}")
+        # The program icon as the taskbar and the Alt+Tab switcher take it.
+        icons = re.findall(r"Icon \((\d+) x (\d+)\)", out)
+        check(("16", "16") in icons and ("32", "32") in icons, f"window icon sizes {icons}")
+
+        # Dragging the frame: the size comes back.
+        session.x(["xdotool", "windowsize", window, "400", "350"])
+        wait_for(f"the outer size to return to {(width, height)}",
+                 lambda: session.outer_size(window) == (width, height))
+        wait_for("the board to show again after the resize", lambda: session.board() == SOLVED)
+
+        session.key("Escape")
+        status = session.wait_exit()
+        check(status == 0, f"the game ended with status {status}")
+
+
+def case_new_game(args):
+    with WineSession(args.program, state_of(args)) as session:
+        # The same first game as on Linux: the generator has no other seed.
+        session.key("ctrl+n")
+        wanted = walked(SOLVED, FIRST_WALK)
+        session.wait_board(f"the board {show(wanted)}", lambda b: b == wanted)
+        check(session.title(session.window) == TITLE, "the caption after the new game")
+
+
+def case_moves(args):
+    with WineSession(args.program, state_of(args)) as session:
+        one_move = walked(SOLVED, (11,))
+        session.click_cell(11)
+        session.wait_board("tile 12 to slide down", lambda b: b == one_move)
+        check(session.find_window("Confirm") is None, "a prompt came up before the win")
+        session.click_cell(15)
+        confirm = session.wait_window("Confirm")
+        session.focus(confirm)
+        # "OK" is the default: a new game from the solved board.
+        session.key("Return")
+        session.wait_gone(confirm)
+        session.wait_board("the first game after the victory",
+                           lambda b: b == walked(SOLVED, FIRST_WALK))
+
+
+def save_steps(session, steps):
+    session.focus(session.window)
+    session.key("ctrl+o")
+    dialog = session.wait_window("Настройка")
+    session.focus(dialog)
+    # The field's text is selected on show, so typing replaces it.
+    session.type_text(steps)
+    session.key("Return")
+    wait_for("the settings dialog to close or an error",
+             lambda: session.find_window("Error") or not session.find_window("Настройка"))
+    check(session.find_window("Error") is None, "the save showed an error")
+
+
+def check_eight_steps(session):
+    """The saved count is in force: the first walk stops after 8 steps."""
+    session.focus(session.window)
+    session.key("ctrl+n")
+    wanted = walked(SOLVED, FIRST_WALK[:8])
+    session.wait_board(f"the board {show(wanted)}", lambda b: b == wanted)
+
+
+def case_settings(args):
+    with WineSession(args.program, state_of(args)) as session:
+        check(read_file(session.settings_path) is None, "a settings file before any save")
+        save_steps(session, "8")
+        written = read_file(session.settings_path)
+        check(written == settings_record(8, 0, False),
+              f"beside the .exe: {written!r}, wanted the 9 bytes of 8, 0, 0")
+        check(sorted(os.listdir(session.folder)) == sorted(
+            ["tilvex.exe", "Tilvex.ini", "elsewhere", "home", "runtime", "tilvex.log",
+             "xvfb.log"]), f"the game's folder holds {sorted(os.listdir(session.folder))}")
+        check(not os.listdir(session.workdir), "a file was written to the working folder")
+        check_eight_steps(session)
+        session.key("Escape")
+        check(session.wait_exit() == 0, "the game did not end cleanly")
+        # The next start reads it back.
+        session.start_game()
+        check_eight_steps(session)
+
+
+def clear_app_data(session):
+    shutil.rmtree(os.path.join(session.app_data, "Tilvex"), ignore_errors=True)
+
+
+def case_per_user(args):
+    with WineSession(args.program, state_of(args), player=True) as session:
+        try:
+            check(read_file(session.settings_path) is None, "a settings file before any save")
+            save_steps(session, "8")
+            written = read_file(session.settings_path)
+            check(written == settings_record(8, 0, False),
+                  f"{session.settings_path} holds {written!r}")
+            games = os.path.dirname(session.game_path)
+            check(os.listdir(games) == ["tilvex.exe"], f"the game's folder holds "
+                  f"{os.listdir(games)}")
+            session.key("Escape")
+            check(session.wait_exit() == 0, "the game did not end cleanly")
+            session.start_game()
+            check_eight_steps(session)
+        finally:
+            clear_app_data(session)
+
+
+def case_shortcuts_ru(args):
+    with WineSession(args.program, state_of(args), layout="ru") as session, \
+            Keys(session) as keyboard:
+        set_layout(session, keyboard, "ru", [(XK_Cyrillic_te, XK_Cyrillic_shcha)])
+        control = keyboard.keycode("Control_L")
+        # Alt alone enters the menu bar; the first Esc only leaves it.
+        keyboard.tap("Alt_L")
+        keyboard.tap("Escape")
+        keyboard.chord(control, KEY_AT_N)
+        expect_new_game(session, SOLVED, "Ctrl and the N key under ru, after Alt and Esc")
+        keyboard.chord(control, KEY_AT_O)
+        dialog = session.wait_window("Настройка")
+        keyboard.tap("Escape")
+        session.wait_gone(dialog)
+        keyboard.tap("Escape")
+        status = session.wait_exit()
+        check(status == 0, f"the game ended with status {status}")
+
+
+def uninstall_entry(session):
+    """The uninstall entry's string values, or None without one, as Windows' reg.exe exports them."""
+    out = os.path.join(session.folder, "entry.reg")
+    if os.path.exists(out):
+        os.remove(out)
+    exporter = session.wine(["reg", "export", UNINSTALL_KEY, "Z:" + out, "/y"], log="reg.log")
+    exporter.wait(timeout=tilvex_e2e.PATIENCE)
+    if not os.path.exists(out):
+        return None
+    with open(out, "rb") as file:
+        text = file.read().decode("utf-16")
+    unescape = lambda value: re.sub(r'\\(.)', r'\1', value)
+    return {name: unescape(value)
+            for name, value in re.findall(r'^"([^"]+)"="(.*)"\r?$', text, re.M)}
+
+
+def case_installer(args):
+    # The installer beside the program, as the build makes them.
+    version = os.environ["TILVEX_VERSION"]
+    setup = os.path.join(os.path.dirname(os.path.abspath(args.program)),
+                         f"tilvex-{version}-setup.exe")
+    with WineSession(args.program, state_of(args), player=True) as session:
+        copy = os.path.join(session.folder, os.path.basename(setup))
+        shutil.copy2(setup, copy)
+        installed = session.prefix_path("Program Files", "Tilvex")
+        shortcut = session.prefix_path(SHORTCUT)
+        try:
+            # The silent install, as an administrator would script it.
+            installer = session.wine([copy, "/S"], log="setup.log")
+            status = installer.wait(timeout=120)
+            check(status == 0, f"the installer ended with {status}: {session.log('setup.log')}")
+            check(sorted(os.listdir(installed)) == ["tilvex.exe", "uninstall.exe"],
+                  f"Program Files holds {sorted(os.listdir(installed))}")
+            with open(session.game_path, "rb") as ours, \
+                    open(os.path.join(installed, "tilvex.exe"), "rb") as theirs:
+                check(ours.read() == theirs.read(), "the installed tilvex.exe differs")
+            check(os.path.isfile(shortcut), f"no Start-menu entry {shortcut}")
+            entry = uninstall_entry(session)
+            check(entry is not None, "no uninstall entry")
+            expected = {"DisplayName": TITLE, "DisplayVersion": version,
+                        "Publisher": "Tilvex team",
+                        "DisplayIcon": r"C:\Program Files\Tilvex\tilvex.exe,0",
+                        "UninstallString": r'"C:\Program Files\Tilvex\uninstall.exe"'}
+            for name, value in expected.items():
+                check(entry.get(name) == value, f"uninstall entry {name} = {entry.get(name)!r}, "
+                      f"wanted {value!r}")
+
+            # Players may read and run Program Files, not write there; Wine
+            # keeps Windows' rights apart, so the folder's own mode says it.
+            os.chmod(installed, 0o555)
+            # Started as players start it: from its Start-menu entry.
+            session.start_game(["start", "/wait", "/unix", shortcut])
+            save_steps(session, "8")
+            written = read_file(session.settings_path)
+            check(written == settings_record(8, 0, False),
+                  f"{session.settings_path} holds {written!r}")
+            check(sorted(os.listdir(installed)) == ["tilvex.exe", "uninstall.exe"],
+                  f"Program Files holds {sorted(os.listdir(installed))} after the save")
+            session.focus(session.window)
+            session.key("Escape")
+            status = session.wait_exit()
+            check(status == 0, f"the game ended with status {status}")
+
+            # The administrator's silent uninstall; NSIS runs it from a copy
+            # in the temporary folder and returns at once.
+            os.chmod(installed, 0o755)
+            uninstaller = session.wine([os.path.join(installed, "uninstall.exe"), "/S"],
+                                       log="uninstall.log")
+            check(uninstaller.wait(timeout=120) == 0, "the uninstaller failed to start")
+            wait_for("the uninstaller to remove the game",
+                     lambda: not os.path.exists(installed) and not os.path.exists(shortcut),
+                     timeout=120)
+            wait_for("the uninstall entry to go", lambda: uninstall_entry(session) is None)
+            # The players' own settings stay theirs.
+            check(read_file(session.settings_path) == settings_record(8, 0, False),
+                  "the uninstaller took the player's settings")
+        finally:
+            if os.path.isdir(installed):
+                os.chmod(installed, 0o755)
+            clear_app_data(session)
+
+
+CASES = {
+    "windows_window": case_window,
+    "windows_new_game": case_new_game,
+    "windows_moves": case_moves,
+    "windows_settings": case_settings,
+    "windows_per_user": case_per_user,
+    "windows_shortcuts_ru": case_shortcuts_ru,
+    "windows_installer": case_installer,
+}
+
+
+if __name__ == "__main__":
+    # Wine starts slowly the first time in a session.
+    tilvex_e2e.CASE_LIMIT = 200
+    sys.exit(run_case(CASES, __doc__))
