@@ -1,16 +1,25 @@
-# tilvex_add_test(<name> SOURCES <files...> LIBS <targets...> [TIMEOUT <s>] [LABELS <l...>])
+# tilvex_add_test(<name> SOURCES <files...> LIBS <targets...> [TIMEOUT <s>] [LABELS <l...>]
+#                 [PLAYER])
 # Builds one Qt Test executable and registers it with CTest, headless, with a
 # timeout so that a modal dialog nobody answers fails fast. TILVEX_TEST_ENVIRONMENT
 # adds variables for every test (the sanitizers' options). Without LABELS the
-# test is labelled unit: the quick loop that CONTRIBUTING.md describes.
+# test is labelled unit: the quick loop that CONTRIBUTING.md describes; in the
+# Windows build every test is labelled windows. PLAYER: the Windows build's
+# test runs under Wine as an unprivileged account, whose rights are the ones
+# that permission tests need (root writes anywhere).
 function(tilvex_add_test name)
-    cmake_parse_arguments(arg "" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
+    cmake_parse_arguments(arg "PLAYER" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
     if(NOT arg_TIMEOUT)
         set(arg_TIMEOUT 60)
     endif()
     qt_add_executable(${name} ${arg_SOURCES})
     target_link_libraries(${name} PRIVATE ${arg_LIBS} Qt6::Test)
-    add_test(NAME ${name} COMMAND ${name})
+    if(arg_PLAYER AND WIN32 AND CMAKE_HOST_UNIX)
+        add_test(NAME ${name}
+            COMMAND ${TILVEX_WINE_RUN} ${TILVEX_WINE_STATE} --player -- $<TARGET_FILE:${name}>)
+    else()
+        add_test(NAME ${name} COMMAND ${name})
+    endif()
     set_tests_properties(${name} PROPERTIES
         TIMEOUT ${arg_TIMEOUT}
         ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QT_QPA_PLATFORMTHEME=;${TILVEX_TEST_ENVIRONMENT}")
@@ -22,6 +31,9 @@ function(tilvex_add_test name)
         # Headless there too.
         qt_import_plugins(${name} INCLUDE Qt6::QOffscreenIntegrationPlugin)
         tilvex_windows_test(${name})
+        if(arg_PLAYER AND CMAKE_HOST_UNIX)
+            set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED wine_player)
+        endif()
     endif()
 endfunction()
 

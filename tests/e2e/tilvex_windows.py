@@ -9,11 +9,9 @@ import subprocess
 import sys
 import time
 
-import tilvex_e2e
-from tilvex_e2e import (CELL, FIRST_WALK, KEY_AT_N, KEY_AT_O, NOBODY, OUTER_SIZE, SCREEN, SOLVED,
-                        TITLE, XK_Cyrillic_shcha, XK_Cyrillic_te, Failure, Keys, Session, check,
-                        expect_new_game, read_file, run_case, set_layout, settings_record, show,
-                        wait_for, walked)
+from e2elib import (CELL, FIRST_WALK, KEY_AT_N, KEY_AT_O, NOBODY, OUTER_SIZE, PATIENCE, SCREEN,
+                    SOLVED, TITLE, XK_Cyrillic_shcha, XK_Cyrillic_te, Failure, Keys, Session,
+                    check, main, read_file, settings_record, show, wait_for, walked)
 
 BOARD = 4 * CELL
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -95,7 +93,7 @@ class WineSession(Session):
     def start_game(self, argv=None):
         if self.layout:
             done = subprocess.run(["setxkbmap", "-layout", self.layout], env=self.env(),
-                                  capture_output=True, timeout=tilvex_e2e.PATIENCE)
+                                  capture_output=True, timeout=PATIENCE)
             check(done.returncode == 0, f"setxkbmap {self.layout}: {done.stderr!r}")
         self.game = self.wine(argv or [self.game_path], log="tilvex.log")
         self.window = wait_for("the main window", lambda: self.find_window(TITLE),
@@ -271,13 +269,17 @@ def case_per_user(args):
 def case_shortcuts_ru(args):
     with WineSession(args.program, state_of(args), layout="ru") as session, \
             Keys(session) as keyboard:
-        set_layout(session, keyboard, "ru", [(XK_Cyrillic_te, XK_Cyrillic_shcha)])
+        typed = (keyboard.keysym(KEY_AT_N, 0), keyboard.keysym(KEY_AT_O, 0))
+        check(typed == (XK_Cyrillic_te, XK_Cyrillic_shcha),
+              f"under ru the N and O keys type {typed}")
         control = keyboard.keycode("Control_L")
         # Alt alone enters the menu bar; the first Esc only leaves it.
         keyboard.tap("Alt_L")
         keyboard.tap("Escape")
         keyboard.chord(control, KEY_AT_N)
-        expect_new_game(session, SOLVED, "Ctrl and the N key under ru, after Alt and Esc")
+        wanted = walked(SOLVED, FIRST_WALK)
+        session.wait_board("the first game after Ctrl and the N key under ru, after Alt and Esc",
+                           lambda b: b == wanted)
         keyboard.chord(control, KEY_AT_O)
         dialog = session.wait_window("Настройка")
         keyboard.tap("Escape")
@@ -293,7 +295,7 @@ def uninstall_entry(session):
     if os.path.exists(out):
         os.remove(out)
     exporter = session.wine(["reg", "export", UNINSTALL_KEY, "Z:" + out, "/y"], log="reg.log")
-    exporter.wait(timeout=tilvex_e2e.PATIENCE)
+    exporter.wait(timeout=PATIENCE)
     if not os.path.exists(out):
         return None
     with open(out, "rb") as file:
@@ -382,5 +384,4 @@ CASES = {
 
 if __name__ == "__main__":
     # Wine starts slowly the first time in a session.
-    tilvex_e2e.CASE_LIMIT = 200
-    sys.exit(run_case(CASES, __doc__))
+    sys.exit(main(CASES, __doc__, limit=200))

@@ -1,5 +1,6 @@
 // The settings dialog: its layout, what it shows, what it accepts and refuses, and its key filter.
 #include "settings/globals.h"
+#include "settings/settingsstore.h"
 #include "settings/tform2.h"
 #include "settingsfiles.h"
 #include "tests/common/messagerecorder.h"
@@ -83,7 +84,7 @@ void TestTForm2::init()
     m_dir = std::make_unique<QTemporaryDir>();
     QVERIFY(m_dir->isValid());
     m_fileName = m_dir->filePath(QStringLiteral("Tilvex.ini"));
-    Globals::SettingsFileName = m_fileName;
+    SetSettingsFile(NativePath::fromString(m_fileName));
     Globals::setSettings(Earlier);
 }
 

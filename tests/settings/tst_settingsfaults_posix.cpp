@@ -1,5 +1,6 @@
-// The settings file under faults: odd things in its place at start-up, a
-// missing folder, the file replaced between start-up and save, and a pipe
+// The settings file under the faults a POSIX system can throw at it: odd
+// things in its place, writes cut short by a file-size limit, a folder that
+// refuses the saver, the file replaced between start-up and save, and a pipe
 // swapped in while it is read or updated.
 #include "settings/globals.h"
 #include "settings/settingsstore.h"
@@ -68,14 +69,61 @@ int RunRaceChild(const QString &mode, int rounds, const QString &fileName)
 {
     for (int round = 0; round < rounds; ++round) {
         if (mode == "load") {
-            LoadSettings(fileName);
+            LoadSettings(NativePath::fromString(fileName));
         } else {
-            Globals::SettingsFileName = fileName;
+            SetSettingsFile(NativePath::fromString(fileName));
             Globals::setSettings({262144, 0, false});
             SaveSettings(false);
         }
     }
     return 0;
+}
+
+// The test program run again as a child: saves 262144, 0, false to the given
+// file and prints, for each error dialog, its text and the file's bytes in hex
+// at that moment, as "text|hex". Exit code 0: SaveSettings returned false.
+constexpr char SaveChildOption[] = "--save-child";
+
+int RunSaveChild(const QString &fileName)
+{
+    Globals::setSettings({262144, 0, false});
+    SetSettingsFile(NativePath::fromString(fileName));
+    QStringList dialogs;
+    const MessageDialogHook previous = SetMessageDialogHook([&](const QString &text, MessageKind) {
+        dialogs << text + QLatin1Char('|') + QString::fromLatin1(ReadAll(fileName).toHex());
+        return MessageResult::Ok;
+    });
+    const bool saved = SaveSettings(true);
+    SetMessageDialogHook(previous);
+    QFile out;
+    if (out.open(stdout, QIODevice::WriteOnly))
+        out.write(dialogs.join(QLatin1Char('\n')).toUtf8());
+    return saved ? 1 : 0;
+}
+
+constexpr uid_t Nobody = 65534;
+constexpr gid_t NoGroup = 65534;
+
+// A faulty save run in a child: under a file-size limit (bytes, -1: none)
+// and, with unprivileged, as a user that no folder's permissions let through
+// when the test runs as root. program must be one that user may run.
+void RunSave(QProcess &child, const QString &program, const QString &fileName, int fileSizeLimit,
+             bool unprivileged)
+{
+    const bool dropRoot = unprivileged && geteuid() == 0;
+    child.setChildProcessModifier([fileSizeLimit, dropRoot] {
+        if (fileSizeLimit >= 0) {
+            const rlimit limit{rlim_t(fileSizeLimit), rlim_t(fileSizeLimit)};
+            setrlimit(RLIMIT_FSIZE, &limit);
+            signal(SIGXFSZ, SIG_IGN);
+        }
+        if (dropRoot && (setgroups(0, nullptr) != 0 || setresgid(NoGroup, NoGroup, NoGroup) != 0 ||
+                         setresuid(Nobody, Nobody, Nobody) != 0))
+            _exit(3);
+    });
+    child.start(program, {QString::fromLatin1(SaveChildOption), fileName});
+    QVERIFY2(child.waitForFinished(), qPrintable(child.errorString()));
+    QCOMPARE(child.exitStatus(), QProcess::NormalExit);
 }
 
 } // namespace
@@ -85,19 +133,42 @@ class TestSettingsFaults : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase();
     void loadFromOddPlaces_data();
     void loadFromOddPlaces();
-    void saveIntoMissingFolder();
+    void failedSaveKeepsTheOldFile_data();
+    void failedSaveKeepsTheOldFile();
+    void inPlaceUpdate_data();
+    void inPlaceUpdate();
     void fileReplacedBeforeSave_data();
     void fileReplacedBeforeSave();
     void pipeSwappedIn_data();
     void pipeSwappedIn();
+
+private:
+    QTemporaryDir m_childDir;
+    QString m_childProgram;
 };
+
+void TestSettingsFaults::initTestCase()
+{
+    // The test program again, where the unprivileged user can run it.
+    QVERIFY(m_childDir.isValid());
+    m_childProgram = m_childDir.filePath(QStringLiteral("child"));
+    QVERIFY(QFile::copy(QCoreApplication::applicationFilePath(), m_childProgram));
+    const auto everyone =
+        QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther;
+    QVERIFY(QFile::setPermissions(m_childDir.path(), everyone));
+    QVERIFY(QFile::setPermissions(m_childProgram, everyone));
+}
 
 void TestSettingsFaults::loadFromOddPlaces_data()
 {
     QTest::addColumn<QString>("place");
     QTest::newRow("missing folder") << "missing folder";
+    QTest::newRow("named pipe in its place") << "pipe";
+    // Reading /dev/null would look like an empty file: 8 steps instead of 32.
+    QTest::newRow("/dev/null in its place") << "null";
     // Reading it would give nine zero bytes, a step count of 0: 32 either way,
     // but the device must count as no file, and reading must not go on forever.
     QTest::newRow("/dev/zero in its place") << "zero";
@@ -112,6 +183,10 @@ void TestSettingsFaults::loadFromOddPlaces()
     QString fileName = dir.filePath(QStringLiteral("Tilvex.ini"));
     if (place == "missing folder")
         fileName = dir.filePath(QStringLiteral("missing/Tilvex.ini"));
+    else if (place == "pipe")
+        QCOMPARE(mkfifo(QFile::encodeName(fileName).constData(), 0600), 0);
+    else if (place == "null")
+        QVERIFY(QFile::link(QStringLiteral("/dev/null"), fileName));
     else if (place == "zero")
         QVERIFY(QFile::link(QStringLiteral("/dev/zero"), fileName));
     else if (place == "node" && !makeNullDevice(fileName))
@@ -120,27 +195,106 @@ void TestSettingsFaults::loadFromOddPlaces()
 
     Globals::setSettings({7, 1, true});
     MessageRecorder messages;
-    LoadSettings(fileName);
+    LoadSettings(NativePath::fromString(fileName));
 
     QCOMPARE(Globals::settings(), (SettingsRecord{32, 1, true}));
     QVERIFY(messages.texts.isEmpty());
     QCOMPARE(describe(fileName), before);
 }
 
-void TestSettingsFaults::saveIntoMissingFolder()
+void TestSettingsFaults::failedSaveKeepsTheOldFile_data()
 {
+    QTest::addColumn<bool>("folderInTheWay");
+    QTest::addColumn<int>("fileSizeLimit"); // bytes; -1: none
+    QTest::newRow("folder in the way") << true << -1;
+    QTest::newRow("nothing written") << false << 0;
+    QTest::newRow("write cut short") << false << 4;
+    QTest::newRow("ninth byte refused") << false << 8;
+}
+
+void TestSettingsFaults::failedSaveKeepsTheOldFile()
+{
+    QFETCH(bool, folderInTheWay);
+    QFETCH(int, fileSizeLimit);
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    const QString fileName = dir.filePath(QStringLiteral("missing/Tilvex.ini"));
-    Globals::SettingsFileName = fileName;
-    Globals::setSettings({100, 1, true});
+    const QString fileName = dir.filePath(QStringLiteral("Tilvex.ini"));
+    // What must survive: the old file, or whatever the folder in its place holds.
+    const QString kept =
+        folderInTheWay ? QDir(fileName).filePath(QStringLiteral("inside")) : fileName;
+    const QByteArray old = QByteArray::fromHex("640000000100000001");
+    if (folderInTheWay)
+        QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("Tilvex.ini")));
+    QVERIFY(WriteAll(kept, old));
+    const QStringList entries = QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
 
-    MessageRecorder messages;
-    QVERIFY(!SaveSettings(true));
-    QCOMPARE(messages.texts, QStringList{SaveError(fileName)});
-    QCOMPARE(messages.kinds, QList<MessageKind>{MessageKind::Error});
-    QVERIFY(!QFileInfo::exists(dir.filePath(QStringLiteral("missing"))));
-    QCOMPARE(Globals::settings(), (SettingsRecord{100, 1, true}));
+    // Root writes through any permission bits, so the faults are real ones:
+    // a folder where the file goes, and a file-size limit below nine bytes.
+    const QString atDialog =
+        SaveError(fileName) + QLatin1Char('|') + QString::fromLatin1(ReadAll(fileName).toHex());
+    QProcess child;
+    RunSave(child, QCoreApplication::applicationFilePath(), fileName, fileSizeLimit, false);
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(child.exitCode(), 0); // SaveSettings returned false
+    QCOMPARE(QString::fromUtf8(child.readAllStandardOutput()), atDialog);
+
+    QCOMPARE(ReadAll(kept), old);
+    QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), entries);
+}
+
+void TestSettingsFaults::inPlaceUpdate_data()
+{
+    QTest::addColumn<QByteArray>("old");
+    QTest::addColumn<int>("fileSizeLimit"); // bytes; -1: none
+    QTest::addColumn<bool>("saved");
+    const QByteArray loaded = QByteArray::fromHex("640000000100000001");
+    QTest::newRow("all nine bytes") << loaded << -1 << true;
+    QTest::newRow("longer old file") << QByteArray(64, '\xff') << -1 << true;
+    QTest::newRow("write error") << loaded << 0 << false;
+    QTest::newRow("write cut at 4") << loaded << 4 << false;
+    QTest::newRow("write cut at 8") << loaded << 8 << false;
+    QTest::newRow("shorter old file, cut at 6") << QByteArray::fromHex("e8030000") << 6 << false;
+}
+
+void TestSettingsFaults::inPlaceUpdate()
+{
+    QFETCH(QByteArray, old);
+    QFETCH(int, fileSizeLimit);
+    QFETCH(bool, saved);
+    // The folder takes no new file from the saver, but the file is writable:
+    // the save must update the file itself.
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString fileName = dir.filePath(QStringLiteral("Tilvex.ini"));
+    QVERIFY(WriteAll(fileName, old));
+    const bool root = geteuid() == 0;
+    QVERIFY(QFile::setPermissions(fileName, QFile::ReadOwner | QFile::WriteOwner |
+                                                QFile::ReadOther | QFile::WriteOther));
+    QVERIFY(QFile::setPermissions(
+        dir.path(), QFile::ReadOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther |
+                        (root ? QFile::WriteOwner : QFile::Permissions())));
+    struct stat before;
+    QCOMPARE(stat(QFile::encodeName(fileName).constData(), &before), 0);
+
+    QProcess child;
+    RunSave(child, m_childProgram, fileName, fileSizeLimit, true);
+    QVERIFY(
+        QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(child.exitCode(), saved ? 1 : 0);
+    const QByteArray wanted = saved ? QByteArray::fromHex("000004000000000000") : old;
+    // Shown while the old bytes are whole, and nothing lands after it.
+    QCOMPARE(QString::fromUtf8(child.readAllStandardOutput()),
+             saved ? QString()
+                   : SaveError(fileName) + QLatin1Char('|') + QString::fromLatin1(old.toHex()));
+    QCOMPARE(ReadAll(fileName), wanted);
+    struct stat after;
+    QCOMPARE(stat(QFile::encodeName(fileName).constData(), &after), 0);
+    QCOMPARE(after.st_ino, before.st_ino); // the same file, not a replacement
+    QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+             QStringList{QStringLiteral("Tilvex.ini")});
 }
 
 void TestSettingsFaults::fileReplacedBeforeSave_data()
@@ -166,7 +320,7 @@ void TestSettingsFaults::fileReplacedBeforeSave()
     const QString fileName = dir.filePath(QStringLiteral("Tilvex.ini"));
     const QString device = dir.filePath(QStringLiteral("null"));
     QVERIFY(WriteAll(fileName, Loaded));
-    LoadSettings(fileName);
+    LoadSettings(NativePath::fromString(fileName));
     QCOMPARE(Globals::settings(), (SettingsRecord{100, 1, true}));
 
     QVERIFY(QFile::remove(fileName));
@@ -289,10 +443,12 @@ void TestSettingsFaults::pipeSwappedIn()
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
+    if (argc == 3 && qstrcmp(argv[1], SaveChildOption) == 0)
+        return RunSaveChild(QString::fromLocal8Bit(argv[2]));
     if (argc == 5 && qstrcmp(argv[1], RaceChildOption) == 0)
         return RunRaceChild(QString::fromLocal8Bit(argv[2]), QByteArray(argv[3]).toInt(),
                             QString::fromLocal8Bit(argv[4]));
     TestSettingsFaults test;
     return QTest::qExec(&test, argc, argv);
 }
-#include "tst_settingsfaults.moc"
+#include "tst_settingsfaults_posix.moc"
