@@ -34,24 +34,30 @@ class WineSession(Session):
     one at a time. player: as an unprivileged account (nobody when run as
     root), with the game in a folder that account cannot write. layout: the X
     keyboard layout set before the game starts, which Wine reads at its start.
+    start: start the copied game at once; without, a case starts what it installed.
     """
 
-    def __init__(self, program, state, settings=None, player=False, layout=None):
+    def __init__(self, program, state, settings=None, player=False, layout=None, start=True):
         super().__init__(program, settings=settings, system_wide=player)
         self.state = state
         self.player = player
         self.layout = layout
-        self.keyboard = None
+        self.start = start
+        # The game's own process when something else started it, as a shortcut does.
+        self.detached_pid = None
 
     def __exit__(self, *exc):
         try:
             super().__exit__(*exc)
         finally:
-            # Wine's processes outlive the ones started here: end the session's.
-            for who in (["--player"], []) if self.player else ([],):
-                subprocess.run([WINE_RUN, self.state, *who, "--stop"], capture_output=True,
-                               timeout=60)
+            self.end_wine()
         return False
+
+    def end_wine(self):
+        """Ends the Wine session: its services outlive the programs started here."""
+        for who in (["--player"], []) if self.player else ([],):
+            subprocess.run([WINE_RUN, self.state, *who, "--stop"], capture_output=True,
+                           timeout=60)
 
     @property
     def game_path(self):
@@ -90,14 +96,28 @@ class WineSession(Session):
         return self.spawn([WINE_RUN, self.state, *who, "--", *argv], cwd=cwd or self.workdir,
                           log=log)
 
-    def start_game(self, argv=None):
+    def start_game(self, argv=None, detached=False):
+        """Starts the game, or with detached, argv that starts it and ends (a shortcut)."""
+        if argv is None and not self.start:
+            return
         if self.layout:
             done = subprocess.run(["setxkbmap", "-layout", self.layout], env=self.env(),
                                   capture_output=True, timeout=PATIENCE)
             check(done.returncode == 0, f"setxkbmap {self.layout}: {done.stderr!r}")
+        self.detached_pid = None
         self.game = self.wine(argv or [self.game_path], log="tilvex.log")
+        if detached:
+            launcher = self.game
+            status = launcher.wait(timeout=START_PATIENCE)
+            check(status == 0, f"{argv} ended with {status}: {self.log('tilvex.log')}")
+            self.detached_pid = True
         self.window = wait_for("the main window", lambda: self.find_window(TITLE),
                                timeout=START_PATIENCE)
+        if detached:
+            out = self.x(["xprop", "-id", self.window, "-notype", "_NET_WM_PID"])
+            match = re.search(r"= (\d+)", out)
+            check(match, f"the game's window names no process: {out!r}")
+            self.detached_pid = int(match.group(1))
         self.focus(self.window)
         self.board_origin = wait_for("the solved board", self.locate_board)
         picture = self.screenshot()
@@ -107,7 +127,7 @@ class WineSession(Session):
 
     def windows(self):
         """The game's visible windows: Wine names their class after the program."""
-        if self.game.poll() is not None:
+        if not self.detached_pid and self.game.poll() is not None:
             raise Failure(f"the game ended with status {self.game.returncode}: "
                           f"{self.log('tilvex.log')}")
         return self.x(["xdotool", "search", "--onlyvisible", "--classname",
@@ -127,6 +147,15 @@ class WineSession(Session):
         # No window manager: Wine activates the window that gets the focus.
         self.x(["xdotool", "windowfocus", "--sync", str(window)])
 
+    def wait_exit(self):
+        if not self.detached_pid:
+            return super().wait_exit()
+        # Not this driver's child: its end shows, its status does not.
+        wait_for("the game's window to close", lambda: self.window not in self.windows())
+        wait_for(f"the game's process {self.detached_pid} to end",
+                 lambda: not os.path.exists(f"/proc/{self.detached_pid}"))
+        return 0
+
 
 def state_of(_args):
     """tools/wine-run's folder for these cases, named by TILVEX_WINE_STATE."""
@@ -136,27 +165,29 @@ def state_of(_args):
 # --- the cases -------------------------------------------------------------
 
 
+def visible_rectangle(session, window):
+    """The window's rectangle as Windows 10 and 11 show it, and Qt counts it.
+
+    Their resizing borders left, right and below are invisible and belong to
+    no window's size; Wine draws them, so they are taken off here. The board
+    lies at the client area's left edge, which is where that border ends.
+    """
+    left, top, width, height = session.outer_geometry(window)
+    border = session.board_origin[0]
+    return left + border, top, width - 2 * border, height - border
+
+
 def case_window(args):
     with WineSession(args.program, state_of(args)) as session:
         window = session.window
         check(session.title(window) == TITLE, f'caption "{session.title(window)}"')
-        left, top, width, height = session.outer_geometry(window)
-        # The board whole under the menu bar, framed by Windows' own border on
-        # three sides alike: no band, nothing cut. The outer size is 264 x 302
-        # where that frame leaves room for them, else just what they need.
-        bx, by = session.board_origin
-        check((width, height) == (2 * bx + BOARD, by + BOARD + bx),
-              f"outer {width} x {height} around a board at {bx}, {by}: not the board "
-              f"framed alike on three sides")
-        check(width >= OUTER_SIZE[0] and height >= OUTER_SIZE[1],
-              f"outer size {(width, height)}, below {OUTER_SIZE}")
-        if width > OUTER_SIZE[0]:
-            check(width == BOARD + 2 * bx and bx > (OUTER_SIZE[0] - BOARD) // 2,
-                  f"outer width {width} with a frame of {bx}")
+        check(session.board() == SOLVED, f"start board {show(session.board())}")
+        # Found whole, the board is in the client area below the menu bar.
+        left, top, width, height = visible_rectangle(session, window)
+        check((width, height) == OUTER_SIZE, f"outer size {(width, height)}, wanted {OUTER_SIZE}")
         off_centre = (2 * left + width - SCREEN[0], 2 * top + height - SCREEN[1])
         check(all(abs(d) <= 2 for d in off_centre),
               f"the window sits at {left},{top}, not centred on the {SCREEN} screen")
-        check(session.board() == SOLVED, f"start board {show(session.board())}")
 
         out = session.x(["xprop", "-id", window, "-notype", "_MOTIF_WM_HINTS", "_NET_WM_ICON"])
         motif = re.search(r"_MOTIF_WM_HINTS = (.*)", out)
@@ -167,10 +198,23 @@ def case_window(args):
         icons = re.findall(r"Icon \((\d+) x (\d+)\)", out)
         check(("16", "16") in icons and ("32", "32") in icons, f"window icon sizes {icons}")
 
-        # Dragging the frame: the size comes back.
-        session.x(["xdotool", "windowsize", window, "400", "350"])
-        wait_for(f"the outer size to return to {(width, height)}",
-                 lambda: session.outer_size(window) == (width, height))
+        # Dragging the caption moves the window: the frame takes the mouse.
+        start = session.outer_geometry(window)
+        grip = (start[0] + start[2] // 2, start[1] + 8)
+        session.x(["xdotool", "mousemove", "--sync", str(grip[0]), str(grip[1]),
+                   "mousedown", "1", "mousemove", "--sync", str(grip[0] + 20), str(grip[1] + 10),
+                   "mousemove", "--sync", str(grip[0] + 40), str(grip[1] + 20), "mouseup", "1"])
+        wait_for("the window to follow its caption",
+                 lambda: session.outer_geometry(window)[:2] == (start[0] + 40, start[1] + 20))
+        # Dragging its bottom-right corner, as a player would: the size comes back.
+        before = session.outer_geometry(window)
+        corner = (before[0] + before[2] - 2, before[1] + before[3] - 2)
+        session.x(["xdotool", "mousemove", "--sync", str(corner[0]), str(corner[1]),
+                   "mousedown", "1", "mousemove", "--sync", str(corner[0] + 60),
+                   str(corner[1] + 40), "mousemove", "--sync", str(corner[0] + 120),
+                   str(corner[1] + 80), "mouseup", "1"])
+        wait_for(f"the window to return to {before}",
+                 lambda: session.outer_geometry(window) == before)
         wait_for("the board to show again after the resize", lambda: session.board() == SOLVED)
 
         session.key("Escape")
@@ -267,11 +311,17 @@ def case_per_user(args):
 
 
 def case_shortcuts_ru(args):
-    with WineSession(args.program, state_of(args), layout="ru") as session, \
+    # Windows' Russian layout gives the letter keys the virtual-key codes of
+    # the US keys at their places, and types Cyrillic: what Wine hands a
+    # program with the X layouts us,ru and the Russian one in force. With ru
+    # alone Wine gives those keys spare codes that no Windows layout has.
+    with WineSession(args.program, state_of(args), layout="us,ru") as session, \
             Keys(session) as keyboard:
-        typed = (keyboard.keysym(KEY_AT_N, 0), keyboard.keysym(KEY_AT_O, 0))
+        keyboard.lock_group(1)
+        typed = (keyboard.keysym(KEY_AT_N, 1), keyboard.keysym(KEY_AT_O, 1))
         check(typed == (XK_Cyrillic_te, XK_Cyrillic_shcha),
               f"under ru the N and O keys type {typed}")
+        session.focus(session.window)
         control = keyboard.keycode("Control_L")
         # Alt alone enters the menu bar; the first Esc only leaves it.
         keyboard.tap("Alt_L")
@@ -291,7 +341,7 @@ def case_shortcuts_ru(args):
 
 def uninstall_entry(session):
     """The uninstall entry's string values, or None without one, as Windows' reg.exe exports them."""
-    out = os.path.join(session.folder, "entry.reg")
+    out = session.prefix_path("users", session.account, "Temp", "entry.reg")
     if os.path.exists(out):
         os.remove(out)
     exporter = session.wine(["reg", "export", UNINSTALL_KEY, "Z:" + out, "/y"], log="reg.log")
@@ -310,7 +360,7 @@ def case_installer(args):
     version = os.environ["TILVEX_VERSION"]
     setup = os.path.join(os.path.dirname(os.path.abspath(args.program)),
                          f"tilvex-{version}-setup.exe")
-    with WineSession(args.program, state_of(args), player=True) as session:
+    with WineSession(args.program, state_of(args), player=True, start=False) as session:
         copy = os.path.join(session.folder, os.path.basename(setup))
         shutil.copy2(setup, copy)
         installed = session.prefix_path("Program Files", "Tilvex")
@@ -340,7 +390,7 @@ def case_installer(args):
             # keeps Windows' rights apart, so the folder's own mode says it.
             os.chmod(installed, 0o555)
             # Started as players start it: from its Start-menu entry.
-            session.start_game(["start", "/wait", "/unix", shortcut])
+            session.start_game(["start", "/unix", shortcut], detached=True)
             save_steps(session, "8")
             written = read_file(session.settings_path)
             check(written == settings_record(8, 0, False),
@@ -349,11 +399,12 @@ def case_installer(args):
                   f"Program Files holds {sorted(os.listdir(installed))} after the save")
             session.focus(session.window)
             session.key("Escape")
-            status = session.wait_exit()
-            check(status == 0, f"the game ended with status {status}")
+            session.wait_exit()
 
-            # The administrator's silent uninstall; NSIS runs it from a copy
-            # in the temporary folder and returns at once.
+            # Later, the administrator's silent uninstall; NSIS runs it from a
+            # copy in the temporary folder and returns at once. A fresh Wine
+            # session: the last one may hold the ended game's file a moment.
+            session.end_wine()
             os.chmod(installed, 0o755)
             uninstaller = session.wine([os.path.join(installed, "uninstall.exe"), "/S"],
                                        log="uninstall.log")
