@@ -166,11 +166,12 @@ def state_of(_args):
 
 
 def visible_rectangle(session, window):
-    """The window's rectangle as Windows 10 and 11 show it, and Qt counts it.
+    """A window's rectangle as Windows 10 and 11 show it, and Qt counts it.
 
     Their resizing borders left, right and below are invisible and belong to
     no window's size; Wine draws them, so they are taken off here. The board
-    lies at the client area's left edge, which is where that border ends.
+    lies at the main window's client edge, which is where that border ends;
+    the game's other windows have the same frame.
     """
     left, top, width, height = session.outer_geometry(window)
     border = session.board_origin[0]
@@ -245,6 +246,26 @@ def case_moves(args):
         session.wait_gone(confirm)
         session.wait_board("the first game after the victory",
                            lambda b: b == walked(SOLVED, FIRST_WALK))
+
+
+def case_about(args):
+    with WineSession(args.program, state_of(args)) as session, Keys(session) as keyboard:
+        # Along the menu bar to "&?" and down into its menu, "&О программе" first.
+        keyboard.tap("Alt_L", "Right", "Down", "Return")
+        about = session.wait_window("О программе")
+        left, top, width, height = visible_rectangle(session, about)
+        # Its client area is 327 pixels wide; nothing but the caption is added.
+        check(width == 327, f"the about box is {width} pixels wide")
+        off_centre = (2 * left + width - SCREEN[0], 2 * top + height - SCREEN[1])
+        check(all(abs(d) <= 2 for d in off_centre),
+              f"the about box sits at {left},{top}, {width} x {height}, not centred on the "
+              f"{SCREEN} screen")
+        keyboard.tap("Escape")
+        session.wait_gone(about)
+        check(session.board() == SOLVED, "the board changed behind the about box")
+        keyboard.tap("Escape")
+        status = session.wait_exit()
+        check(status == 0, f"the game ended with status {status}")
 
 
 def save_steps(session, steps):
@@ -426,6 +447,7 @@ CASES = {
     "windows_window": case_window,
     "windows_new_game": case_new_game,
     "windows_moves": case_moves,
+    "windows_about": case_about,
     "windows_settings": case_settings,
     "windows_per_user": case_per_user,
     "windows_shortcuts_ru": case_shortcuts_ru,
