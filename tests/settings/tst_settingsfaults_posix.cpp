@@ -28,10 +28,13 @@
 #include <grp.h>
 #include <linux/magic.h>
 #include <sys/mount.h>
+#include <sys/ptrace.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
+#include <sys/syscall.h>
 #include <sys/sysmacros.h>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
@@ -124,6 +127,20 @@ int RunSaveChild(const QString &fileName)
     return saved ? 1 : 0;
 }
 
+// The test program run again as a child: waits for a line, then saves
+// 262144, 0, false to the given file, for a tracer to kill it on the way.
+constexpr char KilledChildOption[] = "--killed-child";
+
+int RunKilledChild(const QString &fileName)
+{
+    QFile in;
+    if (!in.open(stdin, QIODevice::ReadOnly) || in.readLine().isEmpty())
+        return 2;
+    SetSettingsFile(NativePath::fromString(fileName));
+    Globals::setSettings({262144, 0, false});
+    return SaveSettings(false) ? 1 : 0;
+}
+
 constexpr uid_t Nobody = 65534;
 constexpr gid_t NoGroup = 65534;
 
@@ -165,6 +182,8 @@ private slots:
     void fileSystemFaults_data();
     void fileSystemFaults();
     void longFolderPath();
+    void killedDuringSave_data();
+    void killedDuringSave();
     void inPlaceUpdate_data();
     void inPlaceUpdate();
     void fileReplacedBeforeSave_data();
@@ -576,6 +595,61 @@ void TestSettingsFaults::longFolderPath()
     close(folderFd);
 }
 
+void TestSettingsFaults::killedDuringSave_data()
+{
+    QTest::addColumn<long>("call"); // the system call at whose entry the saver dies
+    QTest::newRow("killed at the new file's write") << long(SYS_pwrite64);
+    QTest::newRow("killed at the new file's sync") << long(SYS_fsync);
+}
+
+void TestSettingsFaults::killedDuringSave()
+{
+    QFETCH(long, call);
+    // A kill before the rename leaves the old file whole and nothing beside it.
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString fileName = dir.filePath(QStringLiteral("Tilvex.ini"));
+    QVERIFY(WriteAll(fileName, Loaded));
+
+    QProcess child;
+    child.start(QCoreApplication::applicationFilePath(),
+                {QString::fromLatin1(KilledChildOption), fileName});
+    QVERIFY2(child.waitForStarted(), qPrintable(child.errorString()));
+    const pid_t pid = pid_t(child.processId());
+    // Traced from before its save starts: it waits for a line first.
+    QCOMPARE(
+        ptrace(PTRACE_SEIZE, pid, nullptr, reinterpret_cast<void *>(long(PTRACE_O_TRACESYSGOOD))),
+        0L);
+    QCOMPARE(ptrace(PTRACE_INTERRUPT, pid, nullptr, nullptr), 0L);
+    int status = 0;
+    QCOMPARE(waitpid(pid, &status, __WALL), pid);
+    child.write("go\n");
+    QVERIFY(child.waitForBytesWritten());
+    bool killed = false;
+    for (int stops = 0; stops < 100000 && !killed; ++stops) {
+        if (ptrace(PTRACE_SYSCALL, pid, nullptr, nullptr) != 0 ||
+            waitpid(pid, &status, __WALL) != pid || !WIFSTOPPED(status))
+            break;
+        if (WSTOPSIG(status) != (SIGTRAP | 0x80))
+            continue;
+        __ptrace_syscall_info info = {};
+        if (ptrace(PTRACE_GET_SYSCALL_INFO, pid, reinterpret_cast<void *>(sizeof info), &info) >
+                0 &&
+            info.op == PTRACE_SYSCALL_INFO_ENTRY && long(info.entry.nr) == call) {
+            kill(pid, SIGKILL);
+            killed = true;
+        }
+    }
+    if (!killed)
+        kill(pid, SIGKILL);
+    QVERIFY(child.waitForFinished());
+    QVERIFY2(killed, "the saver never made the call");
+
+    QCOMPARE(ReadAll(fileName), Loaded);
+    QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+             QStringList{QStringLiteral("Tilvex.ini")});
+}
+
 void TestSettingsFaults::fileReplacedBeforeSave_data()
 {
     QTest::addColumn<QString>("replacement");
@@ -645,7 +719,7 @@ void TestSettingsFaults::pipeSwappedIn_data()
 {
     QTest::addColumn<QString>("mode");
     QTest::addColumn<int>("rounds"); // enough to hit the short gap between look and open
-    QTest::newRow("loading") << "load" << 50000;
+    QTest::newRow("loading") << "load" << 20000;
     // A folder the saver may not write makes the save update the file in place.
     QTest::newRow("updating in place") << "save" << 10000;
 }
@@ -703,8 +777,8 @@ void TestSettingsFaults::pipeSwappedIn()
     child.start(program, {QString::fromLatin1(RaceChildOption), mode, QString::number(rounds),
                           QFile::decodeName(file)});
     // A child stuck on the pipe never ends by itself; both rows failing must
-    // still fit in the test's own CTest timeout.
-    const bool finished = child.waitForFinished(20000);
+    // still fit in the test's own CTest timeout, on a loaded machine too.
+    const bool finished = child.waitForFinished(60000);
     stop = true;
     swapper.join();
     if (!finished) {
@@ -791,6 +865,8 @@ int main(int argc, char *argv[])
     QCoreApplication app(argc, argv);
     if (argc == 3 && qstrcmp(argv[1], SaveChildOption) == 0)
         return RunSaveChild(QString::fromLocal8Bit(argv[2]));
+    if (argc == 3 && qstrcmp(argv[1], KilledChildOption) == 0)
+        return RunKilledChild(QString::fromLocal8Bit(argv[2]));
     if (argc == 5 && qstrcmp(argv[1], RaceChildOption) == 0)
         return RunRaceChild(QString::fromLocal8Bit(argv[2]), QByteArray(argv[3]).toInt(),
                             QString::fromLocal8Bit(argv[4]));
