@@ -5,7 +5,7 @@ import os
 import sys
 import time
 
-from tilvex_e2e import SOLVED, Failure, Session, check, run_case, show, wait_for, walked
+from e2elib import SOLVED, Failure, Session, check, main, show, wait_for, walked
 
 # A press that opens a dialog must come back long before D-Bus gives up (25 s).
 PROMPT = 3.0
@@ -139,4 +139,4 @@ CASES = {"atspi_board": case_atspi_board, "atspi_dialogs": case_atspi_dialogs}
 
 
 if __name__ == "__main__":
-    sys.exit(run_case(CASES, __doc__))
+    sys.exit(main(CASES, __doc__))

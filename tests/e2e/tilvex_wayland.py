@@ -1,11 +1,12 @@
 #!/usr/bin/env python3
-"""Plays the built game on Wayland: weston nested in a private X server, real input through it."""
+"""Plays the built game on Wayland: weston nested in a private X server, real input through it;
+and what the game tells a headless weston about itself."""
 
-import os
+import re
 import sys
 
-from tilvex_e2e import (CELL, FIRST_WALK, SOLVED, Failure, Session, check, run_case, show, wait_for,
-                        walked)
+from e2elib import (CELL, FIRST_WALK, SOLVED, TITLE, Session, check, main, show, wait_for,
+                    walked)
 
 BOARD = 4 * CELL
 # The compositor's screen, inside a somewhat larger X screen.
@@ -44,45 +45,27 @@ class WaylandSession(Session):
 
     def __init__(self, program):
         super().__init__(program)
-        self.client = False
         self.weston = None
 
-    def env(self):
-        env = super().env()
-        if self.client:
-            # Only Wayland: without an X display Qt cannot fall back to it.
-            env.pop("DISPLAY", None)
-            env.update({"QT_QPA_PLATFORM": "wayland", "WAYLAND_DISPLAY": SOCKET})
+    def client_env(self):
+        env = self.env()
+        # Only Wayland: without an X display Qt cannot fall back to it.
+        env.pop("DISPLAY", None)
+        env.update({"QT_QPA_PLATFORM": "wayland", "WAYLAND_DISPLAY": SOCKET})
         return env
 
     def start_game(self):
-        config = os.path.join(self.folder, "weston.ini")
-        with open(config, "w") as file:
-            file.write(WESTON_INI)
-        self.weston = self.spawn(["weston", "--backend=x11-backend.so", "--use-pixman",
-                                  f"--width={OUTPUT[0]}", f"--height={OUTPUT[1]}",
-                                  f"--socket={SOCKET}", f"--config={config}"], log="weston.log")
-        socket = os.path.join(self.env()["XDG_RUNTIME_DIR"], SOCKET)
-        wait_for("the compositor's socket", lambda: self.alive(self.weston, "weston.log")
-                 and os.path.exists(socket))
+        self.weston = self.start_weston(OUTPUT, socket=SOCKET, nested=True, config=WESTON_INI)
         self.window = wait_for("the compositor's output window", lambda: self.x(
             ["xdotool", "search", "--class", "^Weston Compositor$"]).split())[0]
         # The compositor draws the pointer where it last was: keep it off the board.
         self.park()
-        self.client = True
-        try:
-            self.game = self.spawn([self.game_path], cwd=self.workdir, log="tilvex.log")
-        finally:
-            self.client = False
+        self.game = self.spawn([self.game_path], cwd=self.workdir, log="tilvex.log",
+                               env=self.client_env())
         self.board_origin = wait_for("the whole solved board", self.locate_board)
         picture = self.screenshot()
         self.cell_pictures = {self.cell_picture(picture, i): SOLVED[i] for i in range(16)}
         check(len(self.cell_pictures) == 16, "two cells of the solved board look alike")
-
-    def alive(self, process, log):
-        if process.poll() is not None:
-            raise Failure(f"{log[:-4]} ended with status {process.returncode}: {self.log(log)}")
-        return True
 
     def find_window(self, name=None):
         # Nothing to find on the X server: the game's windows live in the compositor.
@@ -182,8 +165,44 @@ def case_wayland(args):
         check(status == 0, f"the game ended with status {status}: {session.log('tilvex.log')}")
 
 
-CASES = {"wayland": case_wayland}
+class ProtocolSession(Session):
+    """The game on a headless weston, every request it sends logged by libwayland."""
+
+    def env(self):
+        env = super().env()
+        env.pop("DISPLAY", None)
+        env.update({"QT_QPA_PLATFORM": "wayland", "WAYLAND_DISPLAY": SOCKET})
+        return env
+
+    def start_display(self):
+        self.start_weston(OUTPUT, socket=SOCKET)
+
+    def start_game(self):
+        self.game = self.spawn([self.game_path], cwd=self.workdir, log="protocol.log",
+                               env=dict(self.env(), WAYLAND_DEBUG="client"))
+
+    def requests(self, request):
+        """The distinct arguments of every xdg_toplevel request so far of that name."""
+        self.alive(self.game, "protocol.log")
+        pattern = rf'xdg_toplevel@\d+\.{request}\("(.*)"\)$'
+        return {m.group(1) for m in re.finditer(pattern, self.log("protocol.log"), re.M)}
+
+
+def case_wayland_desktop_id(args):
+    # Docks find the desktop entry's icon by the xdg-toplevel app id.
+    with ProtocolSession(args.program) as session:
+        titles = wait_for("the game's window title", lambda: session.requests("set_title"))
+        ids = wait_for("an app id", lambda: session.requests("set_app_id"))
+        check(ids == {args.app_id}, f"app id {sorted(ids)}, wanted {args.app_id}")
+        check(titles == {TITLE}, f"title {sorted(titles)}, wanted {TITLE}")
+
+
+CASES = {"wayland": case_wayland, "wayland_desktop_id": case_wayland_desktop_id}
+
+
+def options(parser):
+    parser.add_argument("--app-id", help="the desktop entry's id the game must name")
 
 
 if __name__ == "__main__":
-    sys.exit(run_case(CASES, __doc__))
+    sys.exit(main(CASES, __doc__, options=options))
