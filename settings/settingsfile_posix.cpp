@@ -16,7 +16,9 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
+#include <tuple>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
