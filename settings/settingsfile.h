@@ -75,8 +75,10 @@ std::optional<QByteArray> ReadSettingsFile(const NativePath &file, qsizetype siz
 
 // Puts bytes in the file's place and returns true once they are on disk:
 // a new file takes the old one's name, or, where the folder takes no new
-// file, the file is overwritten in place. False means the old bytes are there
-// whole, and nothing is written once it has returned. A link at the path
+// file, the file is overwritten in place. True also when only the folder's own
+// sync fails after the new file took the name: the file holds the new bytes.
+// False means the old bytes are there whole, and nothing is written once it
+// has returned; a file marked read-only is never replaced. A link at the path
 // stays and the file it leads to takes the bytes; on Windows a reparse point
 // is no regular file, read or written.
 bool WriteSettingsFile(const NativePath &file, QByteArrayView bytes, SettingsFolder folder);
