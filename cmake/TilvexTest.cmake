@@ -52,10 +52,14 @@ endfunction()
 # program through tools/wine-run, in a prefix made once per build by the
 # wine fixture, whose wineserver stays up while they run. The player fixture
 # does the same for the unprivileged account that permission tests run as.
-# The source tree as test programs name it: Wine shows the host's / as Z:.
-set(TILVEX_TEST_SOURCE_DIR ${PROJECT_SOURCE_DIR})
+# What test programs put before a path of the build machine to name it:
+# Wine shows the host's / as Z:.
+set(TILVEX_TEST_HOST_ROOT "")
 if(WIN32 AND CMAKE_HOST_UNIX)
-    set(TILVEX_TEST_SOURCE_DIR Z:${PROJECT_SOURCE_DIR})
+    set(TILVEX_TEST_HOST_ROOT Z:)
+endif()
+set(TILVEX_TEST_SOURCE_DIR ${TILVEX_TEST_HOST_ROOT}${PROJECT_SOURCE_DIR})
+if(WIN32 AND CMAKE_HOST_UNIX)
     set(TILVEX_WINE_RUN ${PROJECT_SOURCE_DIR}/tools/wine-run)
     set(TILVEX_WINE_STATE ${PROJECT_BINARY_DIR}/wine)
     if(NOT CMAKE_CROSSCOMPILING_EMULATOR)
