@@ -268,6 +268,50 @@ def case_about(args):
         check(status == 0, f"the game ended with status {status}")
 
 
+DPI_KEY = r"HKLM\System\CurrentControlSet\Hardware Profiles\Current\Software\Fonts"
+
+
+def set_dpi(session, dpi):
+    """The screen's dots per inch for the Wine programs started from now on."""
+    done = session.wine(["reg", "add", DPI_KEY, "/v", "LogPixels", "/t", "REG_DWORD", "/d",
+                         str(dpi), "/f"], log="reg.log")
+    check(done.wait(timeout=PATIENCE) == 0, f"reg add LogPixels {dpi}: {session.log('reg.log')}")
+    session.end_wine()
+
+
+def visible_within_border(geometry, wanted):
+    """geometry's visible rectangle if it is wanted within a border of Windows' own
+    (left, right and below, of any width it has at this scale); else None."""
+    left, top, width, height = geometry
+    border = height - wanted[1]
+    if 0 <= border <= 12 and width == wanted[0] + 2 * border:
+        return left + border, top, wanted[0], wanted[1]
+    return None
+
+
+def case_scaled(args):
+    # At 144 dots per inch every size is half as large again: Qt scales the
+    # 96-dpi sizes, and Windows its frame.
+    with WineSession(args.program, state_of(args), start=False) as session:
+        try:
+            set_dpi(session, 144)
+            session.game = session.wine([session.game_path], log="tilvex.log")
+            window = wait_for("the main window", lambda: session.find_window(TITLE),
+                              timeout=START_PATIENCE)
+            wanted = (OUTER_SIZE[0] * 3 // 2, OUTER_SIZE[1] * 3 // 2)
+            left, top, _, _ = wait_for(
+                f"a window of {wanted} within its border",
+                lambda: visible_within_border(session.outer_geometry(window), wanted))
+            off_centre = (2 * left + wanted[0] - SCREEN[0], 2 * top + wanted[1] - SCREEN[1])
+            check(all(abs(d) <= 2 for d in off_centre),
+                  f"the window sits at {left},{top}, not centred on the {SCREEN} screen")
+            session.focus(window)
+            session.key("Escape")
+            check(session.wait_exit() == 0, "the game did not end cleanly")
+        finally:
+            set_dpi(session, 96)
+
+
 def save_steps(session, steps):
     session.focus(session.window)
     session.key("ctrl+o")
@@ -448,6 +492,7 @@ CASES = {
     "windows_new_game": case_new_game,
     "windows_moves": case_moves,
     "windows_about": case_about,
+    "windows_scaled": case_scaled,
     "windows_settings": case_settings,
     "windows_per_user": case_per_user,
     "windows_shortcuts_ru": case_shortcuts_ru,
