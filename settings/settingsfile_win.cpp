@@ -219,12 +219,15 @@ Outcome ReplaceFile(const std::wstring &folder, const std::wstring &target, QByt
                                                                             : Outcome::Failed;
 
     Handle file(created);
-    bool saved = SetDeleteOnClose(file.get(), true) &&
-                 WriteAt(file.get(), bytes.data(), bytes.size(), 0) == bytes.size() &&
-                 FlushFileBuffers(file.get()) && SetDeleteOnClose(file.get(), false);
+    // A file system that cannot mark it still saves; only a kill may leave it then.
+    const bool marked = SetDeleteOnClose(file.get(), true);
+    bool saved = WriteAt(file.get(), bytes.data(), bytes.size(), 0) == bytes.size() &&
+                 FlushFileBuffers(file.get()) && (!marked || SetDeleteOnClose(file.get(), false));
     saved = file.close() && saved;
-    if (!saved)
+    if (!saved) {
+        DeleteFileW(temp.c_str());
         return Outcome::Failed;
+    }
     // Refused at once, never waited for, when another program holds the old file.
     if (!MoveFileExW(temp.c_str(), target.c_str(),
                      MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {

@@ -460,25 +460,29 @@ void TestSettingsFileWin::cutShort_data()
 {
     QTest::addColumn<bool>("inPlace"); // the folder takes no new file
     QTest::addColumn<QByteArray>("old");
-    QTest::addColumn<int>("limit"); // bytes a file may grow to
+    QTest::addColumn<int>("limit");   // bytes a file may grow to
+    QTest::addColumn<bool>("killed"); // by the limit's signal, at the write it cuts
 
-    QTest::newRow("new file, nothing written") << false << Old << 0;
-    QTest::newRow("new file, cut at 4") << false << Old << 4;
-    QTest::newRow("new file, ninth byte refused") << false << Old << 8;
-    QTest::newRow("in place, cut at 4") << true << Old << 4;
-    QTest::newRow("in place, ninth byte refused") << true << Old << 8;
+    QTest::newRow("new file, nothing written") << false << Old << 0 << false;
+    QTest::newRow("new file, cut at 4") << false << Old << 4 << false;
+    QTest::newRow("new file, ninth byte refused") << false << Old << 8 << false;
+    QTest::newRow("new file, killed at the cut") << false << Old << 4 << true;
+    QTest::newRow("in place, cut at 4") << true << Old << 4 << false;
+    QTest::newRow("in place, ninth byte refused") << true << Old << 8 << false;
     QTest::newRow("in place, shorter old file, cut at 6")
-        << true << QByteArray::fromHex("e8030000") << 6;
+        << true << QByteArray::fromHex("e8030000") << 6 << false;
 }
 
 // A save whose writes the system cuts short fails, says so while the old
-// bytes are whole, and leaves them and nothing else. The cut is the host's
-// file-size limit on a copy run under Wine, the one way to end a write part way.
+// bytes are whole, and leaves them and nothing else; killed there, it leaves
+// the same. The cut is the host's file-size limit on a copy run under Wine,
+// the one way to end a write part way.
 void TestSettingsFileWin::cutShort()
 {
     QFETCH(bool, inPlace);
     QFETCH(QByteArray, old);
     QFETCH(int, limit);
+    QFETCH(bool, killed);
     if (!Host::available())
         QSKIP("the file-size limit is set through Wine's host");
 
@@ -492,18 +496,22 @@ void TestSettingsFileWin::cutShort()
     if (QTest::currentTestFailed())
         return;
 
-    // The limit's signal would end the copy: ignored, the write comes back
-    // short. The output goes through a pipe, which no file-size limit cuts.
+    // The limit's signal ends the copy; ignored, the write comes back short.
+    // The output goes through a pipe, which no file-size limit cuts.
     const QByteArray out = Host::unixPath(m_dir->filePath(QStringLiteral("out.txt")));
-    const QByteArray script = "trap '' XFSZ; prlimit --fsize=" + QByteArray::number(limit) + ':' +
-                              QByteArray::number(limit) + " wine '" +
-                              Host::unixPath(QCoreApplication::applicationFilePath()) + "' " +
-                              SaveOption + " '" + Native(fileName).toUtf8() + "' | cat > '" + out +
-                              '\'';
+    const QByteArray script = (killed ? "" : "trap '' XFSZ; ") + QByteArray("prlimit --fsize=") +
+                              QByteArray::number(limit) + ':' + QByteArray::number(limit) +
+                              " wine '" + Host::unixPath(QCoreApplication::applicationFilePath()) +
+                              "' " + SaveOption + " '" + Native(fileName).toUtf8() + "' | cat > '" +
+                              out + '\'';
     QCOMPARE(Host::run(m_dir->path(), script), std::optional<int>(0));
     const QStringList lines = Lines(ReadAll(m_dir->filePath(QStringLiteral("out.txt"))));
-    QCOMPARE(lines, (QStringList{QStringLiteral("failed"), SaveError(fileName) + QLatin1Char('|') +
-                                                               QString::fromLatin1(old.toHex())}));
+    if (killed)
+        QCOMPARE(lines, QStringList());
+    else
+        QCOMPARE(lines,
+                 (QStringList{QStringLiteral("failed"), SaveError(fileName) + QLatin1Char('|') +
+                                                            QString::fromLatin1(old.toHex())}));
     QCOMPARE(ReadAll(fileName), old);
     QCOMPARE(Entries(folder), QStringList{QStringLiteral("Tilvex.ini")});
     if (inPlace)
