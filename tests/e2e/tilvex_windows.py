@@ -7,13 +7,11 @@ import re
 import shutil
 import subprocess
 import sys
-import time
 
-from e2elib import (CELL, FIRST_WALK, KEY_AT_N, KEY_AT_O, NOBODY, OUTER_SIZE, PATIENCE, SCREEN,
-                    SOLVED, TITLE, XK_Cyrillic_shcha, XK_Cyrillic_te, Failure, Keys, Session,
-                    check, main, read_file, settings_record, show, wait_for, walked)
+from e2elib import (FIRST_WALK, KEY_AT_N, KEY_AT_O, NOBODY, OUTER_SIZE, PATIENCE, SCREEN, SOLVED,
+                    TITLE, XK_Cyrillic_shcha, XK_Cyrillic_te, Failure, Keys, Session, check, main,
+                    read_file, settings_record, show, wait_for, walked)
 
-BOARD = 4 * CELL
 HERE = os.path.dirname(os.path.abspath(__file__))
 WINE_RUN = os.path.join(HERE, "..", "..", "tools", "wine-run")
 # A first start in a fresh Wine session brings up Wine's own services too.
