@@ -1,5 +1,6 @@
 // What Windows reads from tilvex.exe before the game runs: its version, its
 // manifest and its main icon, through the system's own calls.
+#include "buildfacts.h"
 #include "game/title.h"
 
 #include <QImage>
@@ -64,8 +65,11 @@ void TestExecutable::version_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("value");
     QTest::newRow("product name: the program title") << "ProductName" << ProgramTitle();
-    QTest::newRow("product version") << "ProductVersion" << QStringLiteral(TILVEX_VERSION);
-    QTest::newRow("file version") << "FileVersion" << QStringLiteral(TILVEX_VERSION);
+    QTest::newRow("product version")
+        << "ProductVersion" << QString::fromLatin1(BuildFacts::version);
+    QTest::newRow("file version") << "FileVersion" << QString::fromLatin1(BuildFacts::version);
+    QTest::newRow("company name: the publisher")
+        << "CompanyName" << QString::fromLatin1(BuildFacts::publisher);
     QTest::newRow("file name") << "OriginalFilename" << QStringLiteral("tilvex.exe");
 }
 
@@ -88,7 +92,7 @@ void TestExecutable::version()
                                 .arg(HIWORD(fixed->dwProductVersionMS))
                                 .arg(LOWORD(fixed->dwProductVersionMS))
                                 .arg(HIWORD(fixed->dwProductVersionLS));
-    QCOMPARE(numbers, QStringLiteral(TILVEX_VERSION));
+    QCOMPARE(numbers, QString::fromLatin1(BuildFacts::version));
 }
 
 void TestExecutable::manifest_data()

@@ -1,4 +1,6 @@
 // Installing into a prefix: the program, its menu entry, icons, metadata and manual pages.
+#include "buildfacts.h"
+
 #include <QFileInfo>
 #include <QImage>
 #include <QProcess>
@@ -92,7 +94,7 @@ void TestInstall::install()
     QVERIFY(program.isFile());
     QVERIFY(program.isExecutable());
 
-    for (const int size : {16, 24, 32, 48, 64, 128, 256}) {
+    for (const int size : BuildFacts::iconSizes) {
         const QImage icon(prefix +
                           QStringLiteral("/share/icons/hicolor/%1x%1/apps/tilvex.png").arg(size));
         QCOMPARE(icon.size(), QSize(size, size));
@@ -105,7 +107,7 @@ void TestInstall::install()
         QVERIFY2(QFileInfo(prefix + QLatin1String(page)).isFile(), page);
 
     // One id names the entry and the metadata, and the metadata launches the entry.
-    const QString id = QStringLiteral("ru.tilvex.tilvex");
+    const QString id = QString::fromLatin1(BuildFacts::appId);
     const QString metainfo = prefix + QStringLiteral("/share/metainfo/%1.metainfo.xml").arg(id);
     const Run accepted = run(QStringLiteral("appstreamcli"),
                              {QStringLiteral("validate"), QStringLiteral("--no-net"), metainfo});

@@ -1,5 +1,6 @@
 // The about box: opened from the menu, its parts, every way to close it; the program icon at its
 // sizes.
+#include "buildfacts.h"
 #include "tests/ui/formstate.h"
 #include "ui/programicon.h"
 #include "ui/tform1.h"
@@ -319,7 +320,7 @@ void TestTForm3::windowsIcon()
 void TestTForm3::desktopIcons_data()
 {
     QTest::addColumn<int>("size");
-    for (const int size : {16, 24, 32, 48, 64, 128, 256})
+    for (const int size : BuildFacts::iconSizes)
         QTest::addRow("%dx%d", size, size) << size;
 }
 
@@ -349,12 +350,11 @@ void TestTForm3::desktopIcons()
 void TestTForm3::programIcon()
 {
     const QIcon icon = ProgramIcon();
-    const QList<int> sizes = {16, 24, 32, 48, 64, 128, 256};
     QList<QSize> expected;
-    for (const int size : sizes)
+    for (const int size : BuildFacts::iconSizes)
         expected << QSize(size, size);
     QCOMPARE(icon.availableSizes(), expected);
-    for (const int size : sizes) {
+    for (const int size : BuildFacts::iconSizes) {
         QCOMPARE(pixels(icon.pixmap(QSize(size, size), 1.0).toImage()),
                  pixels(QImage(rendered(size))));
     }
