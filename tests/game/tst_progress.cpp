@@ -1,28 +1,9 @@
 // The progress percentage against known values and against the x87 unit itself.
 #include "game/progress.h"
+#include "tests/common/extendedpercent.h"
 
 #include <QRandomGenerator>
 #include <QTest>
-
-#include <cmath>
-#include <limits>
-
-namespace {
-
-bool haveExtendedLongDouble()
-{
-    return std::numeric_limits<long double>::digits == 64;
-}
-
-// The hardware's own answer: valid only where long double is the x87 format.
-int extendedReference(int k, int n)
-{
-    volatile long double quotient = static_cast<long double>(k) / static_cast<long double>(n);
-    volatile long double product = quotient * 100.0L;
-    return static_cast<int>(std::nearbyintl(product));
-}
-
-} // namespace
 
 class TestProgress : public QObject
 {
@@ -110,7 +91,7 @@ void TestProgress::agreesWithExtendedHardware()
     auto check = [](int k, int n) {
         if (k < 0 || k > n)
             return true;
-        const int expected = extendedReference(k, n);
+        const int expected = extendedPercent(k, n);
         if (ProgressPercent(k, n) == expected)
             return true;
         qWarning("N %d, k %d: got %d, the x87 unit gives %d", n, k, ProgressPercent(k, n),

@@ -6,6 +6,8 @@
 #include "settings/settingsrecord.h"
 #include "settings/settingsstore.h"
 #include "settingsfiles.h"
+#include "tests/common/childlimits_posix.h"
+#include "tests/common/expectedtexts.h"
 #include "tests/common/messagerecorder.h"
 #include "tests/common/settingsrecordtext.h"
 
@@ -25,11 +27,9 @@
 #include <csignal>
 #include <cstdio>
 #include <fcntl.h>
-#include <grp.h>
 #include <linux/magic.h>
 #include <sys/mount.h>
 #include <sys/ptrace.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
 #include <sys/syscall.h>
@@ -112,19 +112,11 @@ constexpr char SaveChildOption[] = "--save-child";
 
 int RunSaveChild(const QString &fileName)
 {
-    Globals::setSettings({262144, 0, false});
-    SetSettingsFile(NativePath::fromString(fileName));
-    QStringList dialogs;
-    const MessageDialogHook previous = SetMessageDialogHook([&](const QString &text, MessageKind) {
-        dialogs << text + QLatin1Char('|') + QString::fromLatin1(ReadAll(fileName).toHex());
-        return MessageResult::Ok;
-    });
-    const bool saved = SaveSettings(true);
-    SetMessageDialogHook(previous);
+    const NotedSave noted = saveNotingDialogs(fileName);
     QFile out;
     if (out.open(stdout, QIODevice::WriteOnly))
-        out.write(dialogs.join(QLatin1Char('\n')).toUtf8());
-    return saved ? 1 : 0;
+        out.write(noted.dialogs.join(QLatin1Char('\n')).toUtf8());
+    return noted.saved ? 1 : 0;
 }
 
 // The test program run again as a child: waits for a line, then saves
@@ -141,25 +133,13 @@ int RunKilledChild(const QString &fileName)
     return SaveSettings(false) ? 1 : 0;
 }
 
-constexpr uid_t Nobody = 65534;
-constexpr gid_t NoGroup = 65534;
-
 // A faulty save run in a child: under a file-size limit (bytes, -1: none),
 // whose signal the child leaves as it finds it, and, with unprivileged, as a user that no folder's
 // permissions let through when the test runs as root. program must be one that user may run.
 void RunSave(QProcess &child, const QString &program, const QString &fileName, int fileSizeLimit,
              bool unprivileged)
 {
-    const bool dropRoot = unprivileged && geteuid() == 0;
-    child.setChildProcessModifier([fileSizeLimit, dropRoot] {
-        if (fileSizeLimit >= 0) {
-            const rlimit limit{rlim_t(fileSizeLimit), rlim_t(fileSizeLimit)};
-            setrlimit(RLIMIT_FSIZE, &limit);
-        }
-        if (dropRoot && (setgroups(0, nullptr) != 0 || setresgid(NoGroup, NoGroup, NoGroup) != 0 ||
-                         setresuid(Nobody, Nobody, Nobody) != 0))
-            _exit(3);
-    });
+    limitChild(child, fileSizeLimit, unprivileged && geteuid() == 0);
     child.start(program, {QString::fromLatin1(SaveChildOption), fileName});
     QVERIFY2(child.waitForFinished(), qPrintable(child.errorString()));
     QCOMPARE(child.exitStatus(), QProcess::NormalExit);
@@ -306,8 +286,8 @@ void TestSettingsFaults::failedSaveKeepsTheOldFile()
 
     // Root writes through any permission bits, so the faults are real ones:
     // a folder where the file goes, and a file-size limit below nine bytes.
-    const QString atDialog =
-        SaveError(fileName) + QLatin1Char('|') + QString::fromLatin1(ReadAll(fileName).toHex());
+    const QString atDialog = ExpectedText::saveError(fileName) + QLatin1Char('|') +
+                             QString::fromLatin1(ReadAll(fileName).toHex());
     QProcess child;
     RunSave(child, QCoreApplication::applicationFilePath(), fileName, fileSizeLimit, false);
     if (QTest::currentTestFailed())
@@ -367,7 +347,8 @@ void TestSettingsFaults::inPlaceUpdate()
     // Shown while the old bytes are whole, and nothing lands after it.
     QCOMPARE(QString::fromUtf8(child.readAllStandardOutput()),
              saved ? QString()
-                   : SaveError(fileName) + QLatin1Char('|') + QString::fromLatin1(old.toHex()));
+                   : ExpectedText::saveError(fileName) + QLatin1Char('|') +
+                         QString::fromLatin1(old.toHex()));
     QCOMPARE(ReadAll(fileName), wanted);
     struct stat after;
     QCOMPARE(stat(QFile::encodeName(fileName).constData(), &after), 0);
@@ -542,7 +523,8 @@ void TestSettingsFaults::fileSystemFaults()
         Globals::setSettings(record);
         MessageRecorder messages;
         QCOMPARE(SaveSettings(true), saved);
-        QCOMPARE(messages.texts, saved ? QStringList() : QStringList{SaveError(fileName)});
+        QCOMPARE(messages.texts,
+                 saved ? QStringList() : QStringList{ExpectedText::saveError(fileName)});
         QCOMPARE(ReadAll(backingFile), saved ? EncodeSettingsRecord(record) : Loaded);
         QCOMPARE(
             QDir(backing.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
@@ -707,7 +689,7 @@ void TestSettingsFaults::fileReplacedBeforeSave()
         QVERIFY(messages.texts.isEmpty());
         QCOMPARE(describe(fileName), QStringLiteral("file 000004000000000000"));
     } else {
-        QCOMPARE(messages.texts, QStringList{SaveError(fileName)});
+        QCOMPARE(messages.texts, QStringList{ExpectedText::saveError(fileName)});
         QCOMPARE(describe(fileName), before);
     }
     QCOMPARE(describe(device), deviceBefore);
@@ -752,19 +734,10 @@ void TestSettingsFaults::pipeSwappedIn()
     }
 
     QProcess child;
-    child.setChildProcessModifier([inPlace] {
-        if (!inPlace)
-            return;
-        // Every update is refused, so no round waits for the disk: the race
-        // is in reaching the file.
-        const rlimit noGrowth{0, 0};
-        setrlimit(RLIMIT_FSIZE, &noGrowth);
-        constexpr gid_t NoGroup = 65534;
-        constexpr uid_t Nobody = 65534;
-        if (setgroups(0, nullptr) != 0 || setresgid(NoGroup, NoGroup, NoGroup) != 0 ||
-            setresuid(Nobody, Nobody, Nobody) != 0)
-            _exit(3);
-    });
+    // In place, every update is refused, so no round waits for the disk: the
+    // race is in reaching the file.
+    if (inPlace)
+        limitChild(child, 0, true);
     std::atomic<bool> stop = false;
     std::atomic<int> swaps = 0;
     std::thread swapper([&] {
@@ -816,18 +789,8 @@ void TestSettingsFaults::twoInstancesUpdateInPlace()
 
     QProcess failing;
     QProcess succeeding;
-    for (QProcess *child : {&failing, &succeeding}) {
-        const bool limited = child == &failing;
-        child->setChildProcessModifier([limited] {
-            if (limited) {
-                const rlimit limit{4, 4};
-                setrlimit(RLIMIT_FSIZE, &limit);
-            }
-            if (setgroups(0, nullptr) != 0 || setresgid(NoGroup, NoGroup, NoGroup) != 0 ||
-                setresuid(Nobody, Nobody, Nobody) != 0)
-                _exit(3);
-        });
-    }
+    limitChild(failing, 4, true);
+    limitChild(succeeding, -1, true);
     failing.start(m_childProgram, {QString::fromLatin1(RaceChildOption), QStringLiteral("save"),
                                    QStringLiteral("4000"), fileName});
     succeeding.start(m_childProgram,

@@ -6,6 +6,7 @@
 #include "settings/settingsrecord.h"
 #include "settings/settingsstore.h"
 #include "settingsfiles.h"
+#include "tests/common/expectedtexts.h"
 #include "tests/common/messagerecorder.h"
 #include "tests/common/settingsrecordtext.h"
 
@@ -70,17 +71,9 @@ int RunPlaceAndSave()
 
 int RunSave(const QString &fileName)
 {
-    SetSettingsFile(NativePath::fromString(fileName));
-    Globals::setSettings({262144, 0, false});
-    QStringList dialogs;
-    const MessageDialogHook previous = SetMessageDialogHook([&](const QString &text, MessageKind) {
-        dialogs << text + QLatin1Char('|') + QString::fromLatin1(ReadAll(fileName).toHex());
-        return MessageResult::Ok;
-    });
-    const bool saved = SaveSettings(true);
-    SetMessageDialogHook(previous);
-    Print(saved ? QStringLiteral("saved") : QStringLiteral("failed"));
-    for (const QString &dialog : std::as_const(dialogs))
+    const NotedSave noted = saveNotingDialogs(fileName);
+    Print(noted.saved ? QStringLiteral("saved") : QStringLiteral("failed"));
+    for (const QString &dialog : noted.dialogs)
         Print(dialog);
     return 0;
 }
@@ -409,7 +402,7 @@ void TestSettingsFileWin::place()
     const QString file = perUser ? appDataFile() : beside;
     QStringList wanted{Native(file) + QLatin1Char('|') + QString::number(perUser)};
     if (!saved)
-        wanted << SaveError(file);
+        wanted << ExpectedText::saveError(file);
     wanted << (saved ? QStringLiteral("saved") : QStringLiteral("failed"));
     QCOMPARE(lines.join(QLatin1Char('\n')).toLower(), wanted.join(QLatin1Char('\n')).toLower());
 
@@ -445,7 +438,7 @@ void TestSettingsFileWin::heldByAnotherProgram()
             SetSettingsFile(NativePath::fromString(fileName));
             Globals::setSettings({262144, 0, false});
             QVERIFY(!SaveSettings(true));
-            QCOMPARE(messages.texts, QStringList{SaveError(fileName)});
+            QCOMPARE(messages.texts, QStringList{ExpectedText::saveError(fileName)});
         } else {
             LoadSettings(NativePath::fromString(fileName));
             QCOMPARE(Globals::settings(), (SettingsRecord{32, 0, false}));
@@ -509,9 +502,9 @@ void TestSettingsFileWin::cutShort()
     if (killed)
         QCOMPARE(lines, QStringList());
     else
-        QCOMPARE(lines,
-                 (QStringList{QStringLiteral("failed"), SaveError(fileName) + QLatin1Char('|') +
-                                                            QString::fromLatin1(old.toHex())}));
+        QCOMPARE(lines, (QStringList{QStringLiteral("failed"),
+                                     ExpectedText::saveError(fileName) + QLatin1Char('|') +
+                                         QString::fromLatin1(old.toHex())}));
     QCOMPARE(ReadAll(fileName), old);
     QCOMPARE(Entries(folder), QStringList{QStringLiteral("Tilvex.ini")});
     if (inPlace)

@@ -3,6 +3,7 @@
 // names it, seen by a copy of this program started from odd places.
 #include "settings/settingsfile_posix.h"
 #include "settings/settingsplace.h"
+#include "tests/common/childlimits_posix.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -13,7 +14,6 @@
 #include <QTest>
 
 #include <fcntl.h>
-#include <grp.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -36,9 +36,6 @@ int RunPlaceChild()
     out.write(place.fileName.native().toHex() + (place.perUser ? " 1" : " 0"));
     return 0;
 }
-
-constexpr uid_t Nobody = 65534;
-constexpr gid_t NoGroup = 65534;
 
 } // namespace
 
@@ -223,11 +220,7 @@ void TestSettingsPlacePosix::currentPlace()
     child.setProcessEnvironment(environment);
     // The memory file lives in this process's /proc, which only its own user reaches.
     const bool drop = root && start != "memory file";
-    child.setChildProcessModifier([drop] {
-        if (drop && (setgroups(0, nullptr) != 0 || setresgid(NoGroup, NoGroup, NoGroup) != 0 ||
-                     setresuid(Nobody, Nobody, Nobody) != 0))
-            _exit(3);
-    });
+    limitChild(child, -1, drop);
     child.start(launcher, {QString::fromLatin1(PlaceChildOption)});
     QVERIFY2(child.waitForStarted(), qPrintable(child.errorString()));
     if (start == "deleted copy")

@@ -3,6 +3,7 @@
 #include "settings/settingsrecord.h"
 #include "settings/settingsstore.h"
 #include "settingsfiles.h"
+#include "tests/common/expectedtexts.h"
 #include "tests/common/messagerecorder.h"
 #include "tests/common/settingsrecordtext.h"
 
@@ -15,8 +16,7 @@
 
 namespace {
 
-const QString RangeError =
-    QStringLiteral("Значение количества итераций должно быть целым числом от 8 до 262144");
+using ExpectedText::rangeError;
 
 } // namespace
 
@@ -147,7 +147,7 @@ void TestSettingsStore::saveIntoMissingFolder()
 
     MessageRecorder messages;
     QVERIFY(!SaveSettings(true));
-    QCOMPARE(messages.texts, QStringList{SaveError(fileName)});
+    QCOMPARE(messages.texts, QStringList{ExpectedText::saveError(fileName)});
     QCOMPARE(messages.kinds, QList<MessageKind>{MessageKind::Error});
     QVERIFY(!QFileInfo::exists(m_dir->filePath(QStringLiteral("missing"))));
     QCOMPARE(Globals::settings(), (SettingsRecord{100, 1, true}));
@@ -174,7 +174,7 @@ void TestSettingsStore::checkIterations()
         MessageRecorder messages;
         QCOMPARE(CheckIterations(showError), inRange);
         QCOMPARE(Globals::IterationCount, inRange ? iterationCount : 32);
-        QCOMPARE(messages.texts, showError && !inRange ? QStringList{RangeError} : QStringList());
+        QCOMPARE(messages.texts, showError && !inRange ? QStringList{rangeError} : QStringList());
         if (!messages.kinds.isEmpty())
             QCOMPARE(messages.kinds.first(), MessageKind::Error);
     }

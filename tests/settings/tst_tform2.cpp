@@ -3,7 +3,9 @@
 #include "settings/settingsstore.h"
 #include "settings/tform2.h"
 #include "settingsfiles.h"
+#include "tests/common/expectedtexts.h"
 #include "tests/common/messagerecorder.h"
+#include "tests/common/modalwatch.h"
 #include "tests/common/settingsrecordtext.h"
 #include "ui/tform1.h"
 
@@ -25,14 +27,12 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTestEventList>
-#include <QTimer>
 
 #include <memory>
 
 namespace {
 
-const QString RangeError =
-    QStringLiteral("Значение количества итераций должно быть целым числом от 8 до 262144");
+using ExpectedText::rangeError;
 
 // The values in force before each test, and the file they would sit in.
 const SettingsRecord Earlier{100, 0, false};
@@ -299,7 +299,7 @@ void TestTForm2::refuses()
     MessageRecorder messages;
     QTest::mouseClick(form.Button1, Qt::LeftButton);
 
-    QCOMPARE(messages.texts, QStringList{RangeError});
+    QCOMPARE(messages.texts, QStringList{rangeError});
     QCOMPARE(messages.kinds, QList<MessageKind>{MessageKind::Error});
     QVERIFY(form.isVisible());
     QCOMPARE(finished.count(), 0);
@@ -373,8 +373,7 @@ void TestTForm2::failedSaveKeepsEarlierValues()
     MessageRecorder messages;
     QTest::mouseClick(form.Button1, Qt::LeftButton);
 
-    QCOMPARE(messages.texts, QStringList{QStringLiteral("Не могу сохранить файл инициализации \"") +
-                                         QDir::toNativeSeparators(m_fileName) + "\""});
+    QCOMPARE(messages.texts, QStringList{ExpectedText::saveError(m_fileName)});
     QVERIFY(form.isVisible());
     QCOMPARE(finished.count(), 0);
     QCOMPARE(Globals::settings(), Earlier);
@@ -626,19 +625,18 @@ void TestTForm2::openedFromTheMenu()
 
     QPointer<TForm2> opened;
     bool ownedByMainWindow = false;
+    ModalWatch<TForm2> watch([&](TForm2 &dialog) {
+        opened = &dialog;
+        ownedByMainWindow = dialog.parentWidget() == &mainWindow;
+        dialog.Edit1->setText(QStringLiteral("8"));
+        dialog.RadioButton2->setChecked(true);
+        dialog.Button1->click();
+    });
     // The dialog opens from the event loop, after the key.
     QTest::keyClick(&mainWindow, Qt::Key_O, Qt::ControlModifier);
-    QTimer::singleShot(0, this, [&] {
-        opened = qobject_cast<TForm2 *>(QApplication::activeModalWidget());
-        if (!opened)
-            return;
-        ownedByMainWindow = opened->parentWidget() == &mainWindow;
-        opened->Edit1->setText(QStringLiteral("8"));
-        opened->RadioButton2->setChecked(true);
-        opened->Button1->click();
-    });
 
-    QTRY_VERIFY(ownedByMainWindow);
+    QVERIFY(watch.wait());
+    QVERIFY(ownedByMainWindow);
     QVERIFY(opened.isNull()); // destroyed once closed
     QCOMPARE(Globals::settings(), (SettingsRecord{8, 1, false}));
     QCOMPARE(ReadAll(m_fileName), QByteArray::fromHex("080000000100000000"));
@@ -647,7 +645,7 @@ void TestTForm2::openedFromTheMenu()
     QSignalSpy titles(&mainWindow, &QWidget::windowTitleChanged);
     mainWindow.N2->trigger();
     QTRY_VERIFY(!titles.isEmpty());
-    QCOMPARE(titles.first().first().toString(), QStringLiteral("Расчёт (12%)"));
+    QCOMPARE(titles.first().first().toString(), ExpectedText::progressCaption(12));
 }
 
 void TestTForm2::numberFieldName()

@@ -1,6 +1,7 @@
 // The about box: opened from the menu, its parts, every way to close it; the program icon at its
 // sizes.
 #include "buildfacts.h"
+#include "tests/common/modalwatch.h"
 #include "tests/ui/formstate.h"
 #include "ui/programicon.h"
 #include "ui/tform1.h"
@@ -15,7 +16,6 @@
 #include <QPushButton>
 #include <QSet>
 #include <QTest>
-#include <QTimer>
 
 #include <functional>
 
@@ -34,29 +34,16 @@ struct AboutRun
 AboutRun runAbout(TForm1 &form, const std::function<void(TForm3 &)> &act)
 {
     AboutRun run;
-    QTimer poll;
-    poll.setInterval(10);
-    int ticksLeft = 500;
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        if (auto *box = qobject_cast<TForm3 *>(QApplication::activeModalWidget())) {
-            poll.stop();
-            run.opened = true;
-            run.box = box;
-            act(*box);
-            run.closedBy = !box->isVisible();
-            if (box->isVisible())
-                box->reject();
-        } else if (--ticksLeft == 0) {
-            poll.stop();
-            for (TForm3 *box : form.findChildren<TForm3 *>())
-                box->reject();
-        }
+    ModalWatch<TForm3> watch([&](TForm3 &box) {
+        run.box = &box;
+        act(box);
+        run.closedBy = !box.isVisible();
+        if (box.isVisible())
+            box.reject();
     });
-    poll.start();
-    form.N7->trigger();
     // The box opens from the event loop.
-    // A box that never opens is reported by run.opened.
-    (void)QTest::qWaitFor([&poll] { return !poll.isActive(); }, 10000);
+    form.N7->trigger();
+    run.opened = watch.wait();
     return run;
 }
 
@@ -241,7 +228,7 @@ void TestTForm3::closing()
     // A game under way, so that a board put back in order would show.
     form.N2->trigger();
     QTRY_VERIFY(form.MenuVictoryPosition->isEnabled());
-    const QList<int> before = cells(form);
+    const Cells before = cells(form);
 
     const AboutRun run = runAbout(form, [how](TForm3 &box) {
         switch (how) {
