@@ -42,7 +42,7 @@ void TestProgress::knownValues()
     QFETCH(int, k);
     QFETCH(int, n);
     QFETCH(int, percent);
-    QCOMPARE(ProgressPercent(k, n), percent);
+    QCOMPARE(progressPercent(k, n), percent);
 }
 
 void TestProgress::wholeGame_data()
@@ -62,7 +62,7 @@ void TestProgress::wholeGame()
     QFETCH(QList<int>, percents);
     QList<int> actual;
     for (int k = 1; k <= n; ++k)
-        actual.append(ProgressPercent(k, n));
+        actual.append(progressPercent(k, n));
     QCOMPARE(actual, percents);
 }
 
@@ -92,9 +92,9 @@ void TestProgress::agreesWithExtendedHardware()
         if (k < 0 || k > n)
             return true;
         const int expected = extendedPercent(k, n);
-        if (ProgressPercent(k, n) == expected)
+        if (progressPercent(k, n) == expected)
             return true;
-        qWarning("N %d, k %d: got %d, the x87 unit gives %d", n, k, ProgressPercent(k, n),
+        qWarning("N %d, k %d: got %d, the x87 unit gives %d", n, k, progressPercent(k, n),
                  expected);
         return false;
     };
@@ -120,7 +120,7 @@ void TestProgress::nextChangeMatchesScan()
     for (int n : {1, 2, 7, 8, 32, 40, 99, 100, 101, 200, 333, 1000, 4099}) {
         for (int k = 0; k <= n; ++k) {
             int scan = k + 1;
-            while (scan <= n && ProgressPercent(scan, n) == ProgressPercent(k, n))
+            while (scan <= n && progressPercent(scan, n) == progressPercent(k, n))
                 ++scan;
             QCOMPARE(NextProgressChange(k, n), scan);
         }

@@ -12,13 +12,13 @@
 #include <QStringList>
 
 // The whole file, or nothing when it cannot be opened.
-inline QByteArray ReadAll(const QString &fileName)
+inline QByteArray readBytes(const QString &fileName)
 {
     QFile file(fileName);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-inline bool WriteAll(const QString &fileName, const QByteArray &bytes)
+inline bool writeBytes(const QString &fileName, const QByteArray &bytes)
 {
     QFile file(fileName);
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
@@ -34,11 +34,11 @@ struct NotedSave
 
 inline NotedSave saveNotingDialogs(const QString &fileName)
 {
-    SetSettingsFile(NativePath::fromString(fileName));
+    setSettingsFile(NativePath::fromString(fileName));
     Globals::setSettings({262144, 0, false});
     QStringList bytes;
     const MessageRecorder recorder(MessageResult::Ok, [&bytes, &fileName] {
-        bytes << QString::fromLatin1(ReadAll(fileName).toHex());
+        bytes << QString::fromLatin1(readBytes(fileName).toHex());
     });
     NotedSave noted;
     noted.saved = SaveSettings(true);

@@ -23,13 +23,13 @@ namespace {
 // its hex bytes, a space, and "1" for the player's own file or "0".
 constexpr char PlaceChildOption[] = "--place-child";
 
-int RunPlaceChild()
+int runPlaceChild()
 {
     // Told when to look, so that the test can first remove its file.
     QFile in;
     if (!in.open(stdin, QIODevice::ReadOnly) || in.readLine().isEmpty())
         return 2;
-    const SettingsPlace place = CurrentSettingsPlace();
+    const SettingsPlace place = currentSettingsPlace();
     QFile out;
     if (!out.open(stdout, QIODevice::WriteOnly))
         return 2;
@@ -91,7 +91,7 @@ void TestSettingsPlacePosix::perUserFolder()
     QFETCH(QByteArray, home);
     QFETCH(QByteArray, accountHome);
     QFETCH(QByteArray, folder);
-    QCOMPARE(PerUserSettingsFolder(xdgConfigHome, home, accountHome).native(), folder);
+    QCOMPARE(perUserSettingsFolder(xdgConfigHome, home, accountHome).native(), folder);
 }
 
 void TestSettingsPlacePosix::programFolder_data()
@@ -115,7 +115,7 @@ void TestSettingsPlacePosix::programFolder()
     struct stat running;
     QCOMPARE(stat("/proc/self/exe", &running), 0);
     const QByteArray folder = self.left(self.lastIndexOf('/') + 1);
-    QCOMPARE(ProgramFolderOf(executable, running).native(), known ? folder : QByteArray());
+    QCOMPARE(programFolderOf(executable, running).native(), known ? folder : QByteArray());
 }
 
 void TestSettingsPlacePosix::currentPlace_data()
@@ -240,7 +240,7 @@ int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     if (argc == 2 && qstrcmp(argv[1], PlaceChildOption) == 0)
-        return RunPlaceChild();
+        return runPlaceChild();
     TestSettingsPlacePosix test;
     return QTest::qExec(&test, argc, argv);
 }
