@@ -6,6 +6,9 @@
 
 namespace ExpectedText {
 
+// The main window's caption, and the game's name in the menu entry.
+inline const QString programTitle = QStringLiteral("Тилвекс");
+
 // The question after a move that solves the board; \r breaks the line.
 inline const QString victoryQuestion = QStringLiteral("Победа !\rПеремешаем ?");
 

@@ -5,6 +5,7 @@
 #include "game/tpanel15.h"
 #include "platform/formfont.h"
 #include "tests/common/boardcells.h"
+#include "tests/common/expectedtexts.h"
 
 #include <QAction>
 #include <QEvent>
@@ -75,7 +76,7 @@ struct BoardFixture
 {
     explicit BoardFixture(const QStringList &fonts = {})
     {
-        window.setWindowTitle(QStringLiteral("Тилвекс"));
+        window.setWindowTitle(ExpectedText::programTitle);
         window.setFont(FormFont());
         window.resize(256, 256);
         board.setVictoryCommand(&command);

@@ -153,7 +153,7 @@ void TestMoves::moveBackPromptsAndCancelGoesOn()
     QCOMPARE(f.cells(), solved);
     QVERIFY(!f.command.isEnabled());
     QCOMPARE(f.board.Random.seed(), seed);
-    QCOMPARE(f.window.windowTitle(), QStringLiteral("Тилвекс"));
+    QCOMPARE(f.window.windowTitle(), ExpectedText::programTitle);
 
     // Play goes on, and the next move enables the command again.
     clickCell(f, 25 - cell); // the other movable tile
@@ -200,7 +200,7 @@ void TestMoves::okStartsNewGame()
     QCOMPARE(f.cells(), referenceWalk(solved, seed, steps));
     QCOMPARE(f.board.Random.seed(), seed);
     QCOMPARE(f.command.isEnabled(), f.cells() != solved);
-    QCOMPARE(f.window.windowTitle(), QStringLiteral("Тилвекс"));
+    QCOMPARE(f.window.windowTitle(), ExpectedText::programTitle);
     const QStringList titles = f.recorder.log.filter(QRegularExpression("^title "));
     QVERIFY(titles.size() >= 2);
     QCOMPARE(titles.first(), "title " + ExpectedText::progressCaption(firstPercent));

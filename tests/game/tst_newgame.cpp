@@ -108,7 +108,7 @@ void TestNewGame::firstGames()
         f.recorder.log.clear();
         NewGame(f.board);
         QCOMPARE(f.cells(), game.board);
-        QCOMPARE(f.window.windowTitle(), QStringLiteral("Тилвекс"));
+        QCOMPARE(f.window.windowTitle(), ExpectedText::programTitle);
         QVERIFY(f.command.isEnabled());
         if (showShuffling) {
             // Each drawn step shows the number that moved where it arrived.
@@ -159,7 +159,7 @@ void TestNewGame::captionFollowsEachStep()
         }
     }
     QCOMPARE(step, 200);
-    QCOMPARE(title, QStringLiteral("Тилвекс"));
+    QCOMPARE(title, ExpectedText::programTitle);
 
     // Each text is set once, and only when it changes.
     const QStringList titles = f.recorder.log.filter(QRegularExpression("^title "));
@@ -169,7 +169,7 @@ void TestNewGame::captionFollowsEachStep()
         if (distinct.isEmpty() || distinct.last() != text)
             distinct << text;
     }
-    distinct << QStringLiteral("title Тилвекс");
+    distinct << "title " + ExpectedText::programTitle;
     QCOMPARE(titles, distinct);
 }
 

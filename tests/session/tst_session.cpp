@@ -6,6 +6,7 @@
 #include "settings/globals.h"
 #include "settings/settingsstore.h"
 #include "settings/tform2.h"
+#include "tests/common/expectedtexts.h"
 #include "tests/common/messagerecorder.h"
 #include "tests/common/modalwatch.h"
 #include "tests/common/settingsrecordtext.h"
@@ -69,7 +70,7 @@ void TestSession::session()
 
     form.N2->trigger();
     QTRY_VERIFY(form.MenuVictoryPosition->isEnabled());
-    QCOMPARE(form.windowTitle(), QStringLiteral("Тилвекс"));
+    QCOMPARE(form.windowTitle(), ExpectedText::programTitle);
 
     // Back and forth along a row, so every click is next to the empty cell.
     for (int move = 0; move < 6; ++move) {

@@ -1,5 +1,6 @@
 // Installing into a prefix: the program, its menu entry, icons, metadata and manual pages.
 #include "buildfacts.h"
+#include "tests/common/expectedtexts.h"
 
 #include <QFileInfo>
 #include <QImage>
@@ -116,7 +117,7 @@ void TestInstall::install()
     QCOMPARE(elementTexts(metainfo, QStringLiteral("launchable")),
              QStringList{id + QStringLiteral(".desktop")});
     QCOMPARE(elementTexts(metainfo, QStringLiteral("name")),
-             (QStringList{QStringLiteral("Tilvex"), QStringLiteral("Тилвекс")}));
+             (QStringList{QStringLiteral("Tilvex"), ExpectedText::programTitle}));
 
     const QString entryPath = prefix + QStringLiteral("/share/applications/%1.desktop").arg(id);
     const Run validated = run(QStringLiteral("desktop-file-validate"), {entryPath});
@@ -128,7 +129,7 @@ void TestInstall::install()
     const QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'));
     QCOMPARE(lines.first(), QStringLiteral("[Desktop Entry]"));
     QCOMPARE(entryValue(lines, QStringLiteral("Name")), QStringLiteral("Tilvex"));
-    QCOMPARE(entryValue(lines, QStringLiteral("Name[ru]")), QStringLiteral("Тилвекс"));
+    QCOMPARE(entryValue(lines, QStringLiteral("Name[ru]")), ExpectedText::programTitle);
     QVERIFY(!entryValue(lines, QStringLiteral("Comment")).isEmpty());
     QVERIFY(!entryValue(lines, QStringLiteral("Comment[ru]")).isEmpty());
     QCOMPARE(entryValue(lines, QStringLiteral("Icon")), QStringLiteral("tilvex"));

@@ -49,7 +49,7 @@ void TestTForm1::startUp()
     TForm1 form;
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
-    QCOMPARE(form.windowTitle(), QStringLiteral("Тилвекс"));
+    QCOMPARE(form.windowTitle(), ExpectedText::programTitle);
     // The outer size holds the frame that the window system reports.
     const QMargins frame = form.windowHandle()->frameMargins();
     QCOMPARE(form.frameGeometry().size(), QSize(264, 302));
@@ -105,8 +105,8 @@ void TestTForm1::newGameAndVictoryPosition()
     QTest::keyClick(&form, Qt::Key_N, Qt::ControlModifier);
     QTRY_COMPARE(cells(form), afterFirstGame);
     QCOMPARE(titles.first().first().toString(), ExpectedText::progressCaption(3));
-    QCOMPARE(titles.last().first().toString(), QStringLiteral("Тилвекс"));
-    QCOMPARE(form.windowTitle(), QStringLiteral("Тилвекс"));
+    QCOMPARE(titles.last().first().toString(), ExpectedText::programTitle);
+    QCOMPARE(form.windowTitle(), ExpectedText::programTitle);
     QVERIFY(form.MenuVictoryPosition->isEnabled());
 
     form.MenuVictoryPosition->trigger();

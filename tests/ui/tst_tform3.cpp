@@ -1,6 +1,7 @@
 // The about box: opened from the menu, its parts, every way to close it; the program icon at its
 // sizes.
 #include "buildfacts.h"
+#include "tests/common/expectedtexts.h"
 #include "tests/common/modalwatch.h"
 #include "tests/ui/formstate.h"
 #include "ui/programicon.h"
@@ -258,7 +259,7 @@ void TestTForm3::closing()
     QVERIFY(form.isVisible());
     QCOMPARE(cells(form), before);
     QVERIFY(form.MenuVictoryPosition->isEnabled());
-    QCOMPARE(form.windowTitle(), QStringLiteral("Тилвекс"));
+    QCOMPARE(form.windowTitle(), ExpectedText::programTitle);
 }
 
 void TestTForm3::windowsIcon_data()
