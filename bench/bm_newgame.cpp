@@ -52,7 +52,7 @@ void BM_BareWalk(benchmark::State &state)
         std::iota(numbers.begin(), numbers.end(), 1);
         int emptyCell = 15;
         for (std::int64_t k = 0; k < steps; ++k) {
-            const int g = WalkStep(emptyCell, random);
+            const int g = walkStep(emptyCell, random);
             numbers[emptyCell] = numbers[g];
             emptyCell = g;
         }

@@ -1,5 +1,6 @@
 # One static library per source folder, and a build-time check that each one's
-# sources include only its own files and those of the tilvex libraries it links.
+# sources include only its own files and those of the tilvex libraries it links;
+# the tests, benchmarks and fuzzers are checked the same way.
 # Every header sits under one include root, so linking alone would let a wrong
 # #include compile; the check makes the link graph the one rule for imports.
 
@@ -36,15 +37,16 @@ function(_tilvex_library_files target out)
     set(${out} ${files} PARENT_SCOPE)
 endfunction()
 
-# The tilvex libraries among those target links, directly or through others.
-function(_tilvex_linked target libraries out)
+# The checked targets among those target links, directly or through others.
+function(_tilvex_linked target out)
+    get_property(checked GLOBAL PROPERTY TILVEX_CHECKED_TARGETS)
     set(found)
     set(pending ${target})
     while(pending)
         list(POP_FRONT pending current)
         get_target_property(links ${current} LINK_LIBRARIES)
         foreach(link IN LISTS links)
-            if(link IN_LIST libraries AND NOT link IN_LIST found)
+            if(link IN_LIST checked AND NOT link IN_LIST found)
                 list(APPEND found ${link})
                 list(APPEND pending ${link})
             endif()
@@ -53,36 +55,60 @@ function(_tilvex_linked target libraries out)
     set(${out} ${found} PARENT_SCOPE)
 endfunction()
 
-# tilvex_check_includes(<libraries...>): call once every library has its
-# sources. Before each library builds, its quoted includes must resolve to its
-# own files or to files of the listed libraries it links.
-function(tilvex_check_includes)
-    set(libraries ${ARGN})
+# Before target builds, its includes of our own files must be in quotes and
+# resolve to its own files, to files of the checked targets it links, or to
+# files under one of the follow folders, whose includes are checked in turn.
+function(_tilvex_check_target target follow)
     set(work ${CMAKE_BINARY_DIR}/include-check)
-    foreach(library IN LISTS libraries)
-        _tilvex_library_files(${library} own)
-        _tilvex_linked(${library} "${libraries}" linked)
-        set(allowed ${own})
-        foreach(other IN LISTS linked)
-            _tilvex_library_files(${other} files)
-            list(APPEND allowed ${files})
-        endforeach()
-        file(CONFIGURE OUTPUT ${work}/${library}.cmake CONTENT [=[
-set(LIBRARY "@library@")
+    _tilvex_library_files(${target} own)
+    _tilvex_linked(${target} linked)
+    set(allowed ${own})
+    foreach(other IN LISTS linked)
+        _tilvex_library_files(${other} files)
+        list(APPEND allowed ${files})
+    endforeach()
+    set(followed)
+    foreach(folder IN LISTS follow)
+        file(GLOB_RECURSE files ${folder}/*.h ${folder}/*.cpp)
+        list(APPEND followed ${files})
+    endforeach()
+    file(CONFIGURE OUTPUT ${work}/${target}.cmake CONTENT [=[
+set(TARGET "@target@")
 set(LINKED "@linked@")
 set(ROOT "@TILVEX_SOURCE_ROOT@")
 set(SOURCES "@own@")
 set(ALLOWED "@allowed@")
+set(FOLLOW "@follow@")
 ]=] @ONLY)
-        add_custom_command(OUTPUT ${work}/${library}.stamp
-            COMMAND ${CMAKE_COMMAND} -DLISTS=${work}/${library}.cmake
-                    -DSTAMP=${work}/${library}.stamp
-                    -P ${TILVEX_SOURCE_ROOT}/cmake/TilvexIncludeCheck.cmake
-            DEPENDS ${own} ${work}/${library}.cmake
-                    ${TILVEX_SOURCE_ROOT}/cmake/TilvexIncludeCheck.cmake
-            COMMENT "Checking what ${library} includes"
-            VERBATIM)
-        add_custom_target(${library}_includes DEPENDS ${work}/${library}.stamp)
-        add_dependencies(${library} ${library}_includes)
+    add_custom_command(OUTPUT ${work}/${target}.stamp
+        COMMAND ${CMAKE_COMMAND} -DLISTS=${work}/${target}.cmake
+                -DSTAMP=${work}/${target}.stamp
+                -P ${TILVEX_SOURCE_ROOT}/cmake/TilvexIncludeCheck.cmake
+        DEPENDS ${own} ${followed} ${work}/${target}.cmake
+                ${TILVEX_SOURCE_ROOT}/cmake/TilvexIncludeCheck.cmake
+        COMMENT "Checking what ${target} includes"
+        VERBATIM)
+    add_custom_target(${target}_includes DEPENDS ${work}/${target}.stamp)
+    add_dependencies(${target} ${target}_includes)
+endfunction()
+
+# tilvex_check_includes(<libraries...>): call once every library has its
+# sources. Before each library builds, its includes must resolve to its own
+# files or to files of the listed libraries it links.
+function(tilvex_check_includes)
+    set_property(GLOBAL APPEND PROPERTY TILVEX_CHECKED_TARGETS ${ARGN})
+    foreach(library IN LISTS ARGN)
+        _tilvex_check_target(${library} "")
     endforeach()
+endfunction()
+
+# tilvex_check_program_includes(<target> [FOLLOW <folders...>]): the same for
+# a test, benchmark or fuzzer, once it links what it will: besides the files
+# of the libraries it links, it may include the files under the FOLLOW
+# folders (its own helpers), whose includes are checked in turn. A library
+# among them (a benchmark's harness) is then allowed to what links it.
+function(tilvex_check_program_includes target)
+    cmake_parse_arguments(arg "" "" "FOLLOW" ${ARGN})
+    set_property(GLOBAL APPEND PROPERTY TILVEX_CHECKED_TARGETS ${target})
+    _tilvex_check_target(${target} "${arg_FOLLOW}")
 endfunction()

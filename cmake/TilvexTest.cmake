@@ -14,6 +14,11 @@ function(tilvex_add_test name)
     endif()
     qt_add_executable(${name} ${arg_SOURCES})
     target_link_libraries(${name} PRIVATE ${arg_LIBS} Qt6::Test)
+    # Its own folder's helpers and the shared ones in tests/common, found from
+    # the source root as every header of ours is.
+    target_include_directories(${name} PRIVATE ${TILVEX_SOURCE_ROOT})
+    tilvex_check_program_includes(${name}
+        FOLLOW ${CMAKE_CURRENT_SOURCE_DIR} ${TILVEX_SOURCE_ROOT}/tests/common)
     if(arg_PLAYER AND WIN32 AND CMAKE_HOST_UNIX)
         add_test(NAME ${name}
             COMMAND ${TILVEX_WINE_RUN} ${TILVEX_WINE_STATE} --player -- $<TARGET_FILE:${name}>)

@@ -1,7 +1,8 @@
 # The Windows program: its resources (icon, version, manifest), and the two
 # ways it is handed out: build/tilvex-<version>-win64.zip, the .exe alone, and
 # build/tilvex-<version>-setup.exe, an installer made with NSIS.
-# Included from ui/, where the tilvex target and TILVEX_APP_ID are defined.
+# Included from ui/, where the tilvex target is defined; the app id and the
+# publisher come from cmake/TilvexFacts.cmake.
 
 # The product name is the program title, read from its one definition.
 file(STRINGS ${PROJECT_SOURCE_DIR}/game/title.h title_line ENCODING UTF-8 REGEX "QStringLiteral\\(\".+\"\\)")
@@ -9,7 +10,6 @@ string(REGEX REPLACE ".*QStringLiteral\\(\"(.+)\"\\).*" "\\1" TILVEX_TITLE "${ti
 if(NOT TILVEX_TITLE OR TILVEX_TITLE MATCHES "[\"\\\\]")
     message(FATAL_ERROR "no program title found in game/title.h")
 endif()
-set(TILVEX_PUBLISHER "Tilvex team")
 
 set(TILVEX_ICON_FILE ${CMAKE_CURRENT_SOURCE_DIR}/resources/tilvex.ico)
 set(TILVEX_MANIFEST_FILE ${CMAKE_CURRENT_BINARY_DIR}/tilvex.manifest)

@@ -79,7 +79,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     std::memcpy(text.get(), decoded.utf16(), length * sizeof(char16_t));
 
     const std::optional<std::int32_t> parsed =
-        ParseInteger(QStringView(text.get(), static_cast<qsizetype>(length)));
+        parseInteger(QStringView(text.get(), static_cast<qsizetype>(length)));
     const std::optional<std::int32_t> expected = Reference(std::u16string(text.get(), length));
     if (parsed != expected)
         std::abort();

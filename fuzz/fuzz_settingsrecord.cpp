@@ -49,7 +49,7 @@ void checkDecoder(const std::uint8_t *data, std::size_t size)
     const std::unique_ptr<char[]> head(new char[readable]);
     std::memcpy(head.get(), data, readable);
     const std::optional<SettingsRecord> record =
-        DecodeSettingsRecord(QByteArrayView(head.get(), static_cast<qsizetype>(size)));
+        decodeSettingsRecord(QByteArrayView(head.get(), static_cast<qsizetype>(size)));
 
     check(record == (size >= 9 ? std::optional(recordOf(data)) : std::nullopt));
 }

@@ -74,12 +74,12 @@ void NewGame(Board &board)
         pointerQuestionsHeld.emplace();
     for (std::int32_t k = 1; k <= count; ++k) {
         if (k == nextCaption) {
-            const QString caption = QStringLiteral("Расчёт (%1%)").arg(ProgressPercent(k, count));
+            const QString caption = QStringLiteral("Расчёт (%1%)").arg(progressPercent(k, count));
             if (form->windowTitle() != caption)
                 form->setWindowTitle(caption);
             nextCaption = NextProgressChange(k, count);
         }
-        const int g = WalkStep(emptyCell, board.Random);
+        const int g = walkStep(emptyCell, board.Random);
         numbers[emptyCell] = numbers[g];
         if (showShuffling) {
             TPanel15 *from = board.Tiles[g];

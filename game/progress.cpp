@@ -30,7 +30,7 @@ Rounded roundShift(std::uint64_t hi, std::uint64_t lo, int shift)
 // Long division and explicit rounding stand in for the x87 unit: long double
 // is 64-bit on some compilers and 128-bit on others, and plain double rounds
 // differently (40 steps, step 23 must show 58, not 57).
-int ProgressPercent(std::int32_t k, std::int32_t n)
+int progressPercent(std::int32_t k, std::int32_t n)
 {
     assert(n >= 1 && k >= 0 && k <= n);
     if (k == 0)
@@ -96,12 +96,12 @@ std::int32_t NextProgressChange(std::int32_t k, std::int32_t n)
     assert(n >= 1 && k >= 0 && k <= n);
     // Each rounding is monotonic, so the percentage never falls as k grows:
     // a binary search finds the first step that shows a larger one.
-    const int current = ProgressPercent(k, n);
+    const int current = progressPercent(k, n);
     std::int32_t lo = k + 1;
     std::int32_t hi = n + 1;
     while (lo < hi) {
         const std::int32_t mid = lo + (hi - lo) / 2;
-        if (ProgressPercent(mid, n) != current)
+        if (progressPercent(mid, n) != current)
             hi = mid;
         else
             lo = mid + 1;

@@ -8,7 +8,7 @@
 // Candidates are taken above, below, left, right, and none is ever excluded, so
 // a step may undo the one before it. Exactly one random number per step.
 // Precondition: 0 <= emptyCell <= 15. Returns the cell whose tile moves in.
-inline int WalkStep(int emptyCell, GameRandom &random)
+inline int walkStep(int emptyCell, GameRandom &random)
 {
     int candidates[4];
     int count = 0;

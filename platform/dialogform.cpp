@@ -14,7 +14,7 @@ namespace {
 // The rightmost column a control at geometry may reach: short of the next
 // control on its rows, and as far from its parent's right edge as it sits
 // from the left one.
-int RightLimit(const QWidget *control, const QRect &geometry)
+int rightLimit(const QWidget *control, const QRect &geometry)
 {
     const QWidget *parent = control->parentWidget();
     if (!parent)
@@ -34,7 +34,7 @@ int RightLimit(const QWidget *control, const QRect &geometry)
 
 } // namespace
 
-void PlaceControl(QWidget *control, const char *name, const QRect &geometry)
+void placeControl(QWidget *control, const char *name, const QRect &geometry)
 {
     control->setObjectName(QLatin1String(name));
     QRect placed = geometry;
@@ -44,6 +44,6 @@ void PlaceControl(QWidget *control, const char *name, const QRect &geometry)
         // The indicator fits the designed height; only the text needs room.
         placed.setWidth(std::max(geometry.width(), control->sizeHint().width()));
     }
-    placed.setRight(std::min(placed.right(), RightLimit(control, geometry)));
+    placed.setRight(std::min(placed.right(), rightLimit(control, geometry)));
     control->setGeometry(placed);
 }

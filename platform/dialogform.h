@@ -19,11 +19,11 @@ inline constexpr Qt::WindowFlags DialogWindowFlags =
 // its rows and keeps as much room from its parent's right edge as from the
 // left one. Precondition: control has its parent, font and text; the parent
 // has its size and the controls to the right are already placed.
-void PlaceControl(QWidget *control, const char *name, const QRect &geometry);
+void placeControl(QWidget *control, const char *name, const QRect &geometry);
 
 template <typename Control>
-Control *Placed(Control *control, const char *name, const QRect &geometry)
+Control *placed(Control *control, const char *name, const QRect &geometry)
 {
-    PlaceControl(control, name, geometry);
+    placeControl(control, name, geometry);
     return control;
 }

@@ -17,7 +17,7 @@ namespace {
 
 // A key that types a letter of some other script: Qt names such keys by the
 // character itself.
-bool TypesNonLatinLetter(int key)
+bool typesNonLatinLetter(int key)
 {
     if (key >= Qt::Key_A && key <= Qt::Key_Z)
         return false;
@@ -28,7 +28,7 @@ bool TypesNonLatinLetter(int key)
 
 // The enabled, visible actions reachable from window whose shortcuts include
 // sequence: those of its widgets and of the menus they hold.
-QList<QAction *> ActionsFor(QWidget *window, const QKeySequence &sequence)
+QList<QAction *> actionsFor(QWidget *window, const QKeySequence &sequence)
 {
     QList<QWidget *> widgets = window->findChildren<QWidget *>();
     widgets.prepend(window);
@@ -60,12 +60,12 @@ protected:
         const Qt::KeyboardModifiers modifiers =
             key->modifiers() &
             (Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier | Qt::MetaModifier);
-        if (!(modifiers & Qt::ControlModifier) || !TypesNonLatinLetter(key->key()))
+        if (!(modifiers & Qt::ControlModifier) || !typesNonLatinLetter(key->key()))
             return false;
         // Once per key: at its first receiver, before it travels to the parents.
         if (QObject *focus = QGuiApplication::focusObject(); focus && watched != focus)
             return false;
-        const int letter = UsLetterAtScanCode(key->nativeScanCode());
+        const int letter = usLetterAtScanCode(key->nativeScanCode());
         if (letter == 0)
             return false;
         QWidget *window = QApplication::activePopupWidget();
@@ -83,7 +83,7 @@ protected:
         if (override.isAccepted())
             return false;
 
-        const QList<QAction *> actions = ActionsFor(window, QKeySequence(combination));
+        const QList<QAction *> actions = actionsFor(window, QKeySequence(combination));
         // Two actions on one key are ambiguous; Qt triggers neither.
         if (actions.size() != 1)
             return false;

@@ -8,7 +8,7 @@
 // one the system reports: under Linux, X11's and Wayland's keycode (the evdev
 // code + 8); under Windows, the keyboard's set-1 code, 0x100 added for an
 // extended key.
-int UsLetterAtScanCode(quint32 nativeScanCode);
+int usLetterAtScanCode(quint32 nativeScanCode);
 
 // Lets Ctrl+<key> trigger the shortcut of the key's US letter when the layout
 // in force types no Latin letter with it (a Russian layout alone, say), as

@@ -25,7 +25,7 @@ constexpr quint32 EvdevOffset = 8;
 
 } // namespace
 
-int UsLetterAtScanCode(quint32 nativeScanCode)
+int usLetterAtScanCode(quint32 nativeScanCode)
 {
     for (const auto &[code, letter] : UsLetters) {
         if (nativeScanCode == quint32(code) + EvdevOffset)

@@ -21,7 +21,7 @@ constexpr std::array<std::pair<quint32, int>, 26> UsLetters{{
 
 } // namespace
 
-int UsLetterAtScanCode(quint32 nativeScanCode)
+int usLetterAtScanCode(quint32 nativeScanCode)
 {
     for (const auto &[code, letter] : UsLetters) {
         if (nativeScanCode == code)

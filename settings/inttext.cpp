@@ -15,7 +15,7 @@ int hexDigit(QChar c)
     return -1;
 }
 
-std::optional<std::int32_t> ParseHex(QStringView digits)
+std::optional<std::int32_t> parseHex(QStringView digits)
 {
     if (digits.isEmpty())
         return std::nullopt;
@@ -34,7 +34,7 @@ std::optional<std::int32_t> ParseHex(QStringView digits)
     return static_cast<std::int32_t>(pattern);
 }
 
-std::optional<std::int32_t> ParseDecimal(QStringView digits, bool negative)
+std::optional<std::int32_t> parseDecimal(QStringView digits, bool negative)
 {
     if (digits.isEmpty())
         return std::nullopt;
@@ -54,17 +54,17 @@ std::optional<std::int32_t> ParseDecimal(QStringView digits, bool negative)
 
 } // namespace
 
-std::optional<std::int32_t> ParseInteger(QStringView text)
+std::optional<std::int32_t> parseInteger(QStringView text)
 {
     qsizetype i = 0;
     while (i < text.size() && text[i] == u' ')
         ++i;
     if (i < text.size() && text[i] == u'$')
-        return ParseHex(text.sliced(i + 1));
+        return parseHex(text.sliced(i + 1));
     bool negative = false;
     if (i < text.size() && (text[i] == u'+' || text[i] == u'-')) {
         negative = text[i] == u'-';
         ++i;
     }
-    return ParseDecimal(text.sliced(i), negative);
+    return parseDecimal(text.sliced(i), negative);
 }

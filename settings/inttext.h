@@ -10,4 +10,4 @@
 // the signed 32-bit range, or '$' and hexadecimal digits with at most eight
 // significant ones, taken as a 32-bit pattern ("$FFFFFFFF" is -1). Only ASCII
 // digits count. Anything else, trailing blanks included, is std::nullopt.
-std::optional<std::int32_t> ParseInteger(QStringView text);
+std::optional<std::int32_t> parseInteger(QStringView text);

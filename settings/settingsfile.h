@@ -61,7 +61,7 @@ struct SettingsPlaceFacts
 };
 
 // This process's facts.
-SettingsPlaceFacts CurrentSettingsPlaceFacts();
+SettingsPlaceFacts currentSettingsPlaceFacts();
 
 // Whether a save may make the file's missing folders (the player's own folder)
 // or must find its folder in place (beside the program).
@@ -71,7 +71,7 @@ enum class SettingsFolder { Existing, MadeOnSave };
 // part way. Nothing when there is no regular file there (none, a folder, a
 // pipe, a device) or it cannot be opened. Never waits: not for a pipe or device
 // swapped in, nor for another program holding the file.
-std::optional<QByteArray> ReadSettingsFile(const NativePath &file, qsizetype size);
+std::optional<QByteArray> readSettingsFile(const NativePath &file, qsizetype size);
 
 // Puts bytes in the file's place and returns true once they are on disk:
 // a new file takes the old one's name, or, where the folder takes no new
@@ -81,4 +81,4 @@ std::optional<QByteArray> ReadSettingsFile(const NativePath &file, qsizetype siz
 // has returned; a file marked read-only is never replaced. A link at the path
 // stays and the file it leads to takes the bytes; on Windows a reparse point
 // is no regular file, read or written.
-bool WriteSettingsFile(const NativePath &file, QByteArrayView bytes, SettingsFolder folder);
+bool writeSettingsFile(const NativePath &file, QByteArrayView bytes, SettingsFolder folder);

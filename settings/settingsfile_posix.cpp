@@ -63,14 +63,14 @@ struct Entry
 // Longer chains of links than the kernel follows are a loop.
 constexpr int MaxLinks = 40;
 
-bool IsAbsolute(QByteArrayView path)
+bool isAbsolute(QByteArrayView path)
 {
     return path.startsWith('/');
 }
 
 // Kernel file systems whose files are views of the system itself: writing
 // one changes the machine, reading one reads no settings.
-bool IsPseudoFileSystem(int fd)
+bool isPseudoFileSystem(int fd)
 {
     struct statfs system;
     if (fstatfs(fd, &system) != 0)
@@ -102,9 +102,9 @@ bool IsPseudoFileSystem(int fd)
 // The folder at path, reached one name at a time from base (or from "/" for
 // an absolute path), so that the path's length is no limit; with make, each
 // missing folder on the way is made for the player alone.
-Descriptor OpenFolder(int base, QByteArrayView path, bool make = false)
+Descriptor openFolder(int base, QByteArrayView path, bool make = false)
 {
-    Descriptor folder(IsAbsolute(path)   ? open("/", O_PATH | O_DIRECTORY | O_CLOEXEC)
+    Descriptor folder(isAbsolute(path)   ? open("/", O_PATH | O_DIRECTORY | O_CLOEXEC)
                       : base == AT_FDCWD ? open(".", O_PATH | O_DIRECTORY | O_CLOEXEC)
                                          : fcntl(base, F_DUPFD_CLOEXEC, 0));
     qsizetype start = 0;
@@ -126,7 +126,7 @@ Descriptor OpenFolder(int base, QByteArrayView path, bool make = false)
 }
 
 // "folder/name" split at the last "/"; a name alone lives in ".".
-std::pair<QByteArrayView, QByteArrayView> SplitPath(QByteArrayView path)
+std::pair<QByteArrayView, QByteArrayView> splitPath(QByteArrayView path)
 {
     const qsizetype slash = path.lastIndexOf('/');
     if (slash < 0)
@@ -137,7 +137,7 @@ std::pair<QByteArrayView, QByteArrayView> SplitPath(QByteArrayView path)
 // The kernel's own rule for links in a folder that everyone may write and
 // only owners may delete from (/tmp): one planted there by another user is
 // not followed. Kept here too, since these links are followed by hand.
-bool MayFollow(int folder, const struct stat &link)
+bool mayFollow(int folder, const struct stat &link)
 {
     struct stat status;
     if (fstat(folder, &status) != 0)
@@ -146,7 +146,7 @@ bool MayFollow(int folder, const struct stat &link)
     return !shared || link.st_uid == geteuid() || link.st_uid == status.st_uid;
 }
 
-QByteArray ReadLink(int folder, const QByteArray &name)
+QByteArray readLink(int folder, const QByteArray &name)
 {
     QByteArray target(256, '\0');
     for (;;) {
@@ -163,46 +163,46 @@ QByteArray ReadLink(int folder, const QByteArray &name)
 // way followed (the last one need not lead to an existing file). Nothing for
 // a folder that cannot be reached, a link loop, or a file system of the
 // kernel's own.
-std::optional<Entry> Locate(QByteArrayView path, bool makeFolders)
+std::optional<Entry> locate(QByteArrayView path, bool makeFolders)
 {
-    auto [folderPath, name] = SplitPath(path);
-    Entry entry{OpenFolder(AT_FDCWD, folderPath, makeFolders), name.toByteArray()};
+    auto [folderPath, name] = splitPath(path);
+    Entry entry{openFolder(AT_FDCWD, folderPath, makeFolders), name.toByteArray()};
     for (int links = 0; entry.folder.isOpen(); ++links) {
         if (entry.name.isEmpty() || entry.name == "." || entry.name == "..")
             return std::nullopt;
-        if (IsPseudoFileSystem(entry.folder.get()))
+        if (isPseudoFileSystem(entry.folder.get()))
             return std::nullopt;
         struct stat status;
         if (fstatat(entry.folder.get(), entry.name.constData(), &status, AT_SYMLINK_NOFOLLOW) != 0)
             return errno == ENOENT ? std::optional(std::move(entry)) : std::nullopt;
         if (!S_ISLNK(status.st_mode))
             return entry;
-        if (links == MaxLinks || !MayFollow(entry.folder.get(), status))
+        if (links == MaxLinks || !mayFollow(entry.folder.get(), status))
             return std::nullopt;
-        const QByteArray target = ReadLink(entry.folder.get(), entry.name);
+        const QByteArray target = readLink(entry.folder.get(), entry.name);
         if (target.isEmpty())
             return std::nullopt;
-        std::tie(folderPath, name) = SplitPath(target);
-        entry.folder = OpenFolder(entry.folder.get(), folderPath);
+        std::tie(folderPath, name) = splitPath(target);
+        entry.folder = openFolder(entry.folder.get(), folderPath);
         entry.name = name.toByteArray();
     }
     return std::nullopt;
 }
 
-bool IsRegularFile(int fd)
+bool isRegularFile(int fd)
 {
     struct stat status;
     return fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
 }
 
 // A file system that cannot sync says EINVAL: nothing more can be done there.
-bool Sync(int fd)
+bool syncFile(int fd)
 {
     return fsync(fd) == 0 || errno == EINVAL;
 }
 
 // Up to size bytes from offset; fewer at the end of the file or on an error.
-qsizetype ReadAt(int fd, char *data, qsizetype size, off_t offset)
+qsizetype readAt(int fd, char *data, qsizetype size, off_t offset)
 {
     qsizetype done = 0;
     while (done < size) {
@@ -218,7 +218,7 @@ qsizetype ReadAt(int fd, char *data, qsizetype size, off_t offset)
 
 // One write, never a second after a short one: past a file-size limit a
 // further write raises SIGXFSZ instead of failing.
-ssize_t WriteAt(int fd, QByteArrayView bytes, off_t offset)
+ssize_t writeAt(int fd, QByteArrayView bytes, off_t offset)
 {
     ssize_t written;
     do
@@ -254,7 +254,7 @@ private:
 
 // A file no one may write, or the player may not, is marked read-only: root
 // is held to the mark too.
-bool IsReadOnly(int folder, const QByteArray &name, const struct stat &status)
+bool isReadOnly(int folder, const QByteArray &name, const struct stat &status)
 {
     return (status.st_mode & 0222) == 0 ||
            faccessat(folder, name.constData(), W_OK, AT_EACCESS) != 0;
@@ -262,7 +262,7 @@ bool IsReadOnly(int folder, const QByteArray &name, const struct stat &status)
 
 // The old file's permissions, and always the saver's own right to read and
 // write it. Best effort: some file systems keep no modes and refuse chmod.
-void SetMode(int fd, const struct stat *old)
+void setMode(int fd, const struct stat *old)
 {
     struct stat status;
     if (fstat(fd, &status) != 0)
@@ -272,7 +272,7 @@ void SetMode(int fd, const struct stat *old)
         fchmod(fd, wanted | S_IRUSR | S_IWUSR);
 }
 
-QByteArray TemporaryName(const QByteArray &name)
+QByteArray temporaryName(const QByteArray &name)
 {
     return '.' + name + '.' + QByteArray::number(QRandomGenerator::global()->generate64(), 36);
 }
@@ -281,7 +281,7 @@ enum class Outcome { Saved, Failed, FolderRefused };
 
 // An unnamed file in folder, which a kill leaves nowhere; invalid where the
 // file system has none, or no /proc names it for linking in.
-Descriptor CreateUnnamed(int folder, int &error)
+Descriptor createUnnamed(int folder, int &error)
 {
     if (faccessat(AT_FDCWD, "/proc/self/fd", X_OK, 0) != 0) {
         error = EOPNOTSUPP;
@@ -293,11 +293,11 @@ Descriptor CreateUnnamed(int folder, int &error)
 }
 
 // Gives the unnamed file a name of its own in folder, just before the rename.
-QByteArray NameUnnamed(int fd, int folder, const QByteArray &name)
+QByteArray nameUnnamed(int fd, int folder, const QByteArray &name)
 {
     const QByteArray self = "/proc/self/fd/" + QByteArray::number(fd);
     for (int attempt = 0; attempt < 16; ++attempt) {
-        const QByteArray temporary = TemporaryName(name);
+        const QByteArray temporary = temporaryName(name);
         if (linkat(AT_FDCWD, self.constData(), folder, temporary.constData(), AT_SYMLINK_FOLLOW) ==
             0)
             return temporary;
@@ -309,17 +309,17 @@ QByteArray NameUnnamed(int fd, int folder, const QByteArray &name)
 
 // A new file takes the old one's name once all its bytes are on disk. Where
 // the system has unnamed files, it is named only just before the rename.
-Outcome ReplaceFile(int folder, const QByteArray &name, QByteArrayView bytes,
+Outcome replaceFile(int folder, const QByteArray &name, QByteArrayView bytes,
                     const struct stat *old)
 {
     int error = 0;
-    Descriptor file = CreateUnnamed(folder, error);
+    Descriptor file = createUnnamed(folder, error);
     QByteArray temporary;
     const bool unnamed = file.isOpen();
     if (!unnamed && (error == EACCES || error == EPERM))
         return Outcome::FolderRefused;
     for (int attempt = 0; !unnamed && attempt < 16; ++attempt) {
-        temporary = TemporaryName(name);
+        temporary = temporaryName(name);
         file = Descriptor(
             openat(folder, temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
         error = file.isOpen() ? 0 : errno;
@@ -329,10 +329,10 @@ Outcome ReplaceFile(int folder, const QByteArray &name, QByteArrayView bytes,
     if (!file.isOpen())
         return error == EACCES || error == EPERM ? Outcome::FolderRefused : Outcome::Failed;
 
-    SetMode(file.get(), old);
-    bool saved = WriteAt(file.get(), bytes, 0) == bytes.size() && Sync(file.get());
+    setMode(file.get(), old);
+    bool saved = writeAt(file.get(), bytes, 0) == bytes.size() && syncFile(file.get());
     if (saved && unnamed) {
-        temporary = NameUnnamed(file.get(), folder, name);
+        temporary = nameUnnamed(file.get(), folder, name);
         saved = !temporary.isEmpty();
     }
     saved = file.close() && saved;
@@ -345,14 +345,14 @@ Outcome ReplaceFile(int folder, const QByteArray &name, QByteArrayView bytes,
     // whatever the folder's own sync says.
     if (Descriptor readable(openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
         readable.isOpen())
-        Sync(readable.get());
+        syncFile(readable.get());
     return Outcome::Saved;
 }
 
 // Holds another instance's in-place update off until this one's is over, so
 // that undoing a write cut short never puts back bytes another has replaced.
 // A file system without locks updates unlocked.
-bool LockForUpdate(int fd)
+bool lockForUpdate(int fd)
 {
     // Another instance holds it only for the few calls of its update; a
     // program that keeps it longer makes the save fail rather than hang.
@@ -368,35 +368,35 @@ bool LockForUpdate(int fd)
 
 // For a folder that takes no new file: overwrite the file itself, in one
 // write and never truncated first; a write cut short is undone.
-bool UpdateInPlace(int folder, const QByteArray &name, QByteArrayView bytes)
+bool updateInPlace(int folder, const QByteArray &name, QByteArrayView bytes)
 {
     Descriptor file(
         openat(folder, name.constData(), O_RDWR | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC));
     struct stat status;
     if (!file.isOpen() || fstat(file.get(), &status) != 0 || !S_ISREG(status.st_mode) ||
-        IsPseudoFileSystem(file.get()) || !LockForUpdate(file.get()))
+        isPseudoFileSystem(file.get()) || !lockForUpdate(file.get()))
         return false;
     // Read under the lock: these are the bytes to put back.
     if (fstat(file.get(), &status) != 0)
         return false;
     QByteArray old(qsizetype(std::min<off_t>(status.st_size, bytes.size())), '\0');
-    if (ReadAt(file.get(), old.data(), old.size(), 0) != old.size())
+    if (readAt(file.get(), old.data(), old.size(), 0) != old.size())
         return false;
 
-    const ssize_t written = WriteAt(file.get(), bytes, 0);
-    if (written == bytes.size() && ftruncate(file.get(), bytes.size()) == 0 && Sync(file.get()))
+    const ssize_t written = writeAt(file.get(), bytes, 0);
+    if (written == bytes.size() && ftruncate(file.get(), bytes.size()) == 0 && syncFile(file.get()))
         return file.close();
 
     // Cut short: put the old bytes back over the new ones. Rewriting the
     // same range passes the limit that cut the write.
     const qsizetype changed = std::max<qsizetype>(written, 0);
-    if (WriteAt(file.get(), QByteArrayView(old).first(std::min(changed, old.size())), 0) >= 0) {
+    if (writeAt(file.get(), QByteArrayView(old).first(std::min(changed, old.size())), 0) >= 0) {
         struct stat now;
         const bool sized =
             fstat(file.get(), &now) == 0 &&
             (now.st_size == status.st_size || ftruncate(file.get(), status.st_size) == 0);
         if (sized)
-            Sync(file.get());
+            syncFile(file.get());
     }
     return false;
 }
@@ -421,15 +421,15 @@ NativePath NativePath::joined(QStringView child) const
     return NativePath(path + child.toLatin1());
 }
 
-NativePath PerUserSettingsFolder(QByteArrayView xdgConfigHome, QByteArrayView home,
+NativePath perUserSettingsFolder(QByteArrayView xdgConfigHome, QByteArrayView home,
                                  QByteArrayView accountHome)
 {
     NativePath config;
-    if (IsAbsolute(xdgConfigHome)) {
+    if (isAbsolute(xdgConfigHome)) {
         config = NativePath::fromNative(xdgConfigHome.toByteArray());
     } else {
-        const QByteArrayView base = IsAbsolute(home)          ? home
-                                    : IsAbsolute(accountHome) ? accountHome
+        const QByteArrayView base = isAbsolute(home)          ? home
+                                    : isAbsolute(accountHome) ? accountHome
                                                               : QByteArrayView();
         if (base.isEmpty())
             return {};
@@ -438,12 +438,12 @@ NativePath PerUserSettingsFolder(QByteArrayView xdgConfigHome, QByteArrayView ho
     return config.joined(u"tilvex/");
 }
 
-NativePath ProgramFolderOf(QByteArrayView executable, const struct stat &running)
+NativePath programFolderOf(QByteArrayView executable, const struct stat &running)
 {
-    if (!IsAbsolute(executable))
+    if (!isAbsolute(executable))
         return {};
-    const auto [folderPath, name] = SplitPath(executable);
-    const Descriptor folder = OpenFolder(AT_FDCWD, folderPath);
+    const auto [folderPath, name] = splitPath(executable);
+    const Descriptor folder = openFolder(AT_FDCWD, folderPath);
     struct stat status;
     // The name must still lead to the running file: not to a memory file's
     // made-up name, nor to a deleted file's, nor to a file put in its place.
@@ -454,7 +454,7 @@ NativePath ProgramFolderOf(QByteArrayView executable, const struct stat &running
     return NativePath::fromNative(executable.first(executable.size() - name.size()).toByteArray());
 }
 
-SettingsPlaceFacts CurrentSettingsPlaceFacts()
+SettingsPlaceFacts currentSettingsPlaceFacts()
 {
     SettingsPlaceFacts facts;
     // Neither argv[0] nor the working folder stands in for the kernel's name
@@ -462,29 +462,29 @@ SettingsPlaceFacts CurrentSettingsPlaceFacts()
     Descriptor folder;
     struct stat running;
     if (stat("/proc/self/exe", &running) == 0) {
-        const QByteArray executable = ReadLink(AT_FDCWD, "/proc/self/exe");
-        facts.programFolder = ProgramFolderOf(executable, running);
-        folder = OpenFolder(AT_FDCWD, facts.programFolder.native());
+        const QByteArray executable = readLink(AT_FDCWD, "/proc/self/exe");
+        facts.programFolder = programFolderOf(executable, running);
+        folder = openFolder(AT_FDCWD, facts.programFolder.native());
     }
     if (!facts.programFolder.isEmpty() && folder.isOpen()) {
         facts.folderWritable = faccessat(folder.get(), ".", W_OK | X_OK, AT_EACCESS) == 0;
         const QByteArray name = QFile::encodeName(SettingsFileBaseName.toString());
         struct stat status;
         facts.fileWritable = fstatat(folder.get(), name.constData(), &status, 0) == 0 &&
-                             S_ISREG(status.st_mode) && !IsReadOnly(folder.get(), name, status) &&
+                             S_ISREG(status.st_mode) && !isReadOnly(folder.get(), name, status) &&
                              faccessat(folder.get(), name.constData(), R_OK, AT_EACCESS) == 0;
     }
     QByteArray accountHome;
     if (const passwd *account = getpwuid(geteuid()); account && account->pw_dir)
         accountHome = account->pw_dir;
     facts.perUserFolder =
-        PerUserSettingsFolder(qgetenv("XDG_CONFIG_HOME"), qgetenv("HOME"), accountHome);
+        perUserSettingsFolder(qgetenv("XDG_CONFIG_HOME"), qgetenv("HOME"), accountHome);
     return facts;
 }
 
-std::optional<QByteArray> ReadSettingsFile(const NativePath &file, qsizetype size)
+std::optional<QByteArray> readSettingsFile(const NativePath &file, qsizetype size)
 {
-    const std::optional<Entry> entry = Locate(file.native(), false);
+    const std::optional<Entry> entry = locate(file.native(), false);
     if (!entry)
         return std::nullopt;
     // Opening a device may do something by itself: look before opening.
@@ -495,18 +495,18 @@ std::optional<QByteArray> ReadSettingsFile(const NativePath &file, qsizetype siz
     // Whatever is swapped in since must neither be waited for nor read.
     Descriptor fd(openat(entry->folder.get(), entry->name.constData(),
                          O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC));
-    if (!fd.isOpen() || !IsRegularFile(fd.get()) || IsPseudoFileSystem(fd.get()))
+    if (!fd.isOpen() || !isRegularFile(fd.get()) || isPseudoFileSystem(fd.get()))
         return std::nullopt;
     QByteArray bytes(size, '\0');
-    bytes.truncate(ReadAt(fd.get(), bytes.data(), bytes.size(), 0));
+    bytes.truncate(readAt(fd.get(), bytes.data(), bytes.size(), 0));
     return bytes;
 }
 
-bool WriteSettingsFile(const NativePath &file, QByteArrayView bytes, SettingsFolder folder)
+bool writeSettingsFile(const NativePath &file, QByteArrayView bytes, SettingsFolder folder)
 {
     // A file-size limit is a failed save, never the end of the program.
     const FileSizeSignalIgnored limitsFail;
-    const std::optional<Entry> entry = Locate(file.native(), folder == SettingsFolder::MadeOnSave);
+    const std::optional<Entry> entry = locate(file.native(), folder == SettingsFolder::MadeOnSave);
     if (!entry)
         return false;
     struct stat old;
@@ -515,10 +515,10 @@ bool WriteSettingsFile(const NativePath &file, QByteArrayView bytes, SettingsFol
     if (!exists && errno != ENOENT)
         return false;
     // A folder, pipe or device is no settings file; a read-only file is kept.
-    if (exists && (!S_ISREG(old.st_mode) || IsReadOnly(fd, entry->name, old)))
+    if (exists && (!S_ISREG(old.st_mode) || isReadOnly(fd, entry->name, old)))
         return false;
-    const Outcome outcome = ReplaceFile(fd, entry->name, bytes, exists ? &old : nullptr);
+    const Outcome outcome = replaceFile(fd, entry->name, bytes, exists ? &old : nullptr);
     if (outcome != Outcome::FolderRefused)
         return outcome == Outcome::Saved;
-    return exists && UpdateInPlace(fd, entry->name, bytes);
+    return exists && updateInPlace(fd, entry->name, bytes);
 }

@@ -43,19 +43,19 @@ private:
     HANDLE m_handle;
 };
 
-std::wstring Units(const QByteArray &native)
+std::wstring unitsOf(const QByteArray &native)
 {
     std::wstring units(std::size_t(native.size() / 2), L'\0');
     std::copy_n(native.constData(), units.size() * 2, reinterpret_cast<char *>(units.data()));
     return units;
 }
 
-QByteArray Native(const wchar_t *units, std::size_t count)
+QByteArray nativeOf(const wchar_t *units, std::size_t count)
 {
     return QByteArray(reinterpret_cast<const char *>(units), qsizetype(count * 2));
 }
 
-bool IsSeparator(wchar_t unit)
+bool isSeparator(wchar_t unit)
 {
     return unit == L'\\' || unit == L'/';
 }
@@ -63,7 +63,7 @@ bool IsSeparator(wchar_t unit)
 // The form the file calls take with no length limit: "\\?\C:\..." or
 // "\\?\UNC\server\share\...". The system takes such a path literally, so it
 // is made only from a full one.
-std::wstring CallPath(const std::wstring &path)
+std::wstring callPath(const std::wstring &path)
 {
     if (path.rfind(L"\\\\?\\", 0) == 0 || path.rfind(L"\\\\.\\", 0) == 0)
         return path;
@@ -74,22 +74,22 @@ std::wstring CallPath(const std::wstring &path)
     return path;
 }
 
-std::wstring CallPath(const NativePath &path)
+std::wstring callPath(const NativePath &path)
 {
-    return CallPath(Units(path.native()));
+    return callPath(unitsOf(path.native()));
 }
 
 // Only a plain file on a disk holds settings: no folder, device or pipe, and
 // no reparse point, which may lead anywhere (another machine's share, a file
 // still in the cloud) and whose opening may wait.
-bool IsPlainFile(HANDLE file)
+bool isPlainFile(HANDLE file)
 {
     BY_HANDLE_FILE_INFORMATION info;
     return GetFileType(file) == FILE_TYPE_DISK && GetFileInformationByHandle(file, &info) &&
            !(info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT));
 }
 
-OVERLAPPED At(qint64 offset)
+OVERLAPPED overlappedAt(qint64 offset)
 {
     OVERLAPPED at{};
     at.Offset = DWORD(quint64(offset));
@@ -98,11 +98,11 @@ OVERLAPPED At(qint64 offset)
 }
 
 // Up to size bytes from offset; fewer at the end of the file or on an error.
-qsizetype ReadAt(HANDLE file, char *data, qsizetype size, qint64 offset)
+qsizetype readAt(HANDLE file, char *data, qsizetype size, qint64 offset)
 {
     qsizetype done = 0;
     while (done < size) {
-        OVERLAPPED at = At(offset + done);
+        OVERLAPPED at = overlappedAt(offset + done);
         DWORD n = 0;
         if (!ReadFile(file, data + done, DWORD(size - done), &n, &at) || n == 0)
             break;
@@ -112,11 +112,11 @@ qsizetype ReadAt(HANDLE file, char *data, qsizetype size, qint64 offset)
 }
 
 // How many bytes reached the file from offset on, up to the first refusal.
-qsizetype WriteAt(HANDLE file, const char *data, qsizetype size, qint64 offset)
+qsizetype writeAt(HANDLE file, const char *data, qsizetype size, qint64 offset)
 {
     qsizetype done = 0;
     while (done < size) {
-        OVERLAPPED at = At(offset + done);
+        OVERLAPPED at = overlappedAt(offset + done);
         DWORD n = 0;
         if (!WriteFile(file, data + done, DWORD(size - done), &n, &at) || n == 0)
             break;
@@ -125,7 +125,7 @@ qsizetype WriteAt(HANDLE file, const char *data, qsizetype size, qint64 offset)
     return done;
 }
 
-bool SetSize(HANDLE file, qint64 size)
+bool setSize(HANDLE file, qint64 size)
 {
     LARGE_INTEGER at;
     at.QuadPart = size;
@@ -133,7 +133,7 @@ bool SetSize(HANDLE file, qint64 size)
 }
 
 // Whether the file goes with the process that made it, if it ends first.
-bool SetDeleteOnClose(HANDLE file, bool remove)
+bool setDeleteOnClose(HANDLE file, bool remove)
 {
     FILE_DISPOSITION_INFO disposition{BOOLEAN(remove ? TRUE : FALSE)};
     return SetFileInformationByHandle(file, FileDispositionInfo, &disposition, sizeof disposition);
@@ -142,7 +142,7 @@ bool SetDeleteOnClose(HANDLE file, bool remove)
 enum class Entry { Missing, File, Other };
 
 // What lies at path, without following a reparse point.
-Entry Inspect(const std::wstring &path)
+Entry inspect(const std::wstring &path)
 {
     WIN32_FILE_ATTRIBUTE_DATA data;
     if (!GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data)) {
@@ -162,7 +162,7 @@ enum class Access { Granted, Held, Refused };
 
 // Whether the player may read and write the plain file at path: not marked
 // read-only, and open for both at once.
-Access FileAccess(const std::wstring &path)
+Access fileAccess(const std::wstring &path)
 {
     const DWORD attributes = GetFileAttributesW(path.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES ||
@@ -174,12 +174,12 @@ Access FileAccess(const std::wstring &path)
                             OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
     if (!file.isOpen())
         return GetLastError() == ERROR_SHARING_VIOLATION ? Access::Held : Access::Refused;
-    return IsPlainFile(file.get()) ? Access::Granted : Access::Refused;
+    return isPlainFile(file.get()) ? Access::Granted : Access::Refused;
 }
 
 // Makes every missing folder on the way; each takes its parent's rights,
 // which in the player's own folders are the player's alone.
-bool MakeFolders(const std::wstring &folder)
+bool makeFolders(const std::wstring &folder)
 {
     const DWORD attributes = GetFileAttributesW(folder.c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES)
@@ -188,7 +188,7 @@ bool MakeFolders(const std::wstring &folder)
     // Never above a drive or share: "\\?\C:" or "\\?\UNC\server" is no folder to make.
     if (cut == std::wstring::npos || cut <= 6)
         return false;
-    if (!MakeFolders(folder.substr(0, cut)))
+    if (!makeFolders(folder.substr(0, cut)))
         return false;
     return CreateDirectoryW(folder.c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS;
 }
@@ -198,7 +198,7 @@ enum class Outcome { Saved, Failed, FolderRefused };
 // A new file beside the old one takes its name once all its bytes are on
 // disk. Until then it is gone with the process if that ends, so no kill
 // leaves one behind.
-Outcome ReplaceFile(const std::wstring &folder, const std::wstring &target, QByteArrayView bytes)
+Outcome replaceFile(const std::wstring &folder, const std::wstring &target, QByteArrayView bytes)
 {
     std::wstring temp;
     HANDLE created = INVALID_HANDLE_VALUE;
@@ -220,9 +220,9 @@ Outcome ReplaceFile(const std::wstring &folder, const std::wstring &target, QByt
 
     Handle file(created);
     // A file system that cannot mark it still saves; only a kill may leave it then.
-    const bool marked = SetDeleteOnClose(file.get(), true);
-    bool saved = WriteAt(file.get(), bytes.data(), bytes.size(), 0) == bytes.size() &&
-                 FlushFileBuffers(file.get()) && (!marked || SetDeleteOnClose(file.get(), false));
+    const bool marked = setDeleteOnClose(file.get(), true);
+    bool saved = writeAt(file.get(), bytes.data(), bytes.size(), 0) == bytes.size() &&
+                 FlushFileBuffers(file.get()) && (!marked || setDeleteOnClose(file.get(), false));
     saved = file.close() && saved;
     if (!saved) {
         DeleteFileW(temp.c_str());
@@ -240,35 +240,35 @@ Outcome ReplaceFile(const std::wstring &folder, const std::wstring &target, QByt
 // For a folder that takes no new file: overwrite the file itself, opened for
 // this process alone, so a second copy of the game fails instead of mixing
 // its bytes in; a write cut short is undone under the same hold.
-bool UpdateInPlace(const std::wstring &path, QByteArrayView bytes)
+bool updateInPlace(const std::wstring &path, QByteArrayView bytes)
 {
     Handle file(CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
                             FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
     LARGE_INTEGER size;
-    if (!file.isOpen() || !IsPlainFile(file.get()) || !GetFileSizeEx(file.get(), &size))
+    if (!file.isOpen() || !isPlainFile(file.get()) || !GetFileSizeEx(file.get(), &size))
         return false;
     QByteArray old(qsizetype(std::min<qint64>(size.QuadPart, bytes.size())), '\0');
-    if (ReadAt(file.get(), old.data(), old.size(), 0) != old.size())
+    if (readAt(file.get(), old.data(), old.size(), 0) != old.size())
         return false;
 
-    const qsizetype written = WriteAt(file.get(), bytes.data(), bytes.size(), 0);
-    if (written == bytes.size() && SetSize(file.get(), bytes.size()) &&
+    const qsizetype written = writeAt(file.get(), bytes.data(), bytes.size(), 0);
+    if (written == bytes.size() && setSize(file.get(), bytes.size()) &&
         FlushFileBuffers(file.get()))
         return file.close();
 
     // Cut short: put the old bytes back over the new ones, and the old length.
     const qsizetype changed = std::min(written, old.size());
-    if (WriteAt(file.get(), old.constData(), changed, 0) == changed) {
+    if (writeAt(file.get(), old.constData(), changed, 0) == changed) {
         LARGE_INTEGER now;
         if (GetFileSizeEx(file.get(), &now) &&
-            (now.QuadPart == size.QuadPart || SetSize(file.get(), size.QuadPart)))
+            (now.QuadPart == size.QuadPart || setSize(file.get(), size.QuadPart)))
             FlushFileBuffers(file.get());
     }
     return false;
 }
 
 // The running program's own file, however long its path; empty when unknown.
-std::wstring ModuleFileName()
+std::wstring moduleFileName()
 {
     std::wstring buffer(MAX_PATH, L'\0');
     // The system's paths stop short of 32768 characters.
@@ -285,7 +285,7 @@ std::wstring ModuleFileName()
 
 // A file with a random name, gone again as soon as it is closed: the one
 // check that rights, a share's own rules and a write-protected medium all answer.
-bool FolderTakesNewFiles(const std::wstring &folder)
+bool folderTakesNewFiles(const std::wstring &folder)
 {
     for (int attempt = 0; attempt < 16; ++attempt) {
         const std::wstring probe =
@@ -305,14 +305,14 @@ bool FolderTakesNewFiles(const std::wstring &folder)
     return false;
 }
 
-NativePath RoamingAppData()
+NativePath roamingAppData()
 {
     PWSTR path = nullptr;
     NativePath folder;
     if (SHGetKnownFolderPath(FOLDERID_RoamingAppData, KF_FLAG_DONT_VERIFY, nullptr, &path) ==
             S_OK &&
         path[0] != L'\0')
-        folder = NativePath::fromNative(Native(path, wcslen(path)));
+        folder = NativePath::fromNative(nativeOf(path, wcslen(path)));
     CoTaskMemFree(path);
     return folder;
 }
@@ -324,79 +324,79 @@ NativePath NativePath::fromString(const QString &path)
     QString native = path;
     native.replace(QLatin1Char('/'), QLatin1Char('\\'));
     return NativePath(
-        Native(reinterpret_cast<const wchar_t *>(native.utf16()), std::size_t(native.size())));
+        nativeOf(reinterpret_cast<const wchar_t *>(native.utf16()), std::size_t(native.size())));
 }
 
 QString NativePath::toString() const
 {
-    const std::wstring units = Units(m_native);
+    const std::wstring units = unitsOf(m_native);
     return QString::fromWCharArray(units.data(), qsizetype(units.size()));
 }
 
 NativePath NativePath::joined(QStringView child) const
 {
-    std::wstring path = Units(m_native);
-    if (path.empty() || !IsSeparator(path.back()))
+    std::wstring path = unitsOf(m_native);
+    if (path.empty() || !isSeparator(path.back()))
         path += L'\\';
     for (const QChar unit : child)
         path += unit == QLatin1Char('/') ? L'\\' : wchar_t(unit.unicode());
-    return NativePath(Native(path.data(), path.size()));
+    return NativePath(nativeOf(path.data(), path.size()));
 }
 
-SettingsPlaceFacts CurrentSettingsPlaceFacts()
+SettingsPlaceFacts currentSettingsPlaceFacts()
 {
     SettingsPlaceFacts facts;
-    const std::wstring module = ModuleFileName();
+    const std::wstring module = moduleFileName();
     // The folder ends at the last "\" or ":"; a "/" never comes from the system.
     const std::size_t cut = module.find_last_of(L"\\:");
     if (cut != std::wstring::npos) {
         const std::wstring folder = module.substr(0, cut + 1);
-        facts.programFolder = NativePath::fromNative(Native(folder.data(), folder.size()));
-        facts.folderWritable = FolderTakesNewFiles(CallPath(folder));
+        facts.programFolder = NativePath::fromNative(nativeOf(folder.data(), folder.size()));
+        facts.folderWritable = folderTakesNewFiles(callPath(folder));
         facts.fileWritable =
-            FileAccess(CallPath(facts.programFolder.joined(SettingsFileBaseName))) !=
+            fileAccess(callPath(facts.programFolder.joined(SettingsFileBaseName))) !=
             Access::Refused;
     }
-    if (const NativePath appData = RoamingAppData(); !appData.isEmpty())
+    if (const NativePath appData = roamingAppData(); !appData.isEmpty())
         facts.perUserFolder = appData.joined(u"Tilvex/");
     return facts;
 }
 
-std::optional<QByteArray> ReadSettingsFile(const NativePath &file, qsizetype size)
+std::optional<QByteArray> readSettingsFile(const NativePath &file, qsizetype size)
 {
     if (file.isEmpty())
         return std::nullopt;
     // Shared with readers only: a save under way makes this fail at once
     // rather than read it half done; nothing here ever waits.
-    Handle handle(CreateFileW(CallPath(file).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+    Handle handle(CreateFileW(callPath(file).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
                               OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
-    if (!handle.isOpen() || !IsPlainFile(handle.get()))
+    if (!handle.isOpen() || !isPlainFile(handle.get()))
         return std::nullopt;
     QByteArray bytes(size, '\0');
-    bytes.truncate(ReadAt(handle.get(), bytes.data(), bytes.size(), 0));
+    bytes.truncate(readAt(handle.get(), bytes.data(), bytes.size(), 0));
     return bytes;
 }
 
-bool WriteSettingsFile(const NativePath &file, QByteArrayView bytes, SettingsFolder folder)
+bool writeSettingsFile(const NativePath &file, QByteArrayView bytes, SettingsFolder folder)
 {
     if (file.isEmpty())
         return false;
-    const std::wstring path = CallPath(file);
+    const std::wstring path = callPath(file);
     const std::size_t cut = path.find_last_of(L'\\');
     if (cut == std::wstring::npos)
         return false;
     const std::wstring folderPath = path.substr(0, cut);
-    const Entry entry = Inspect(path);
+    const Entry entry = inspect(path);
     // A folder, device or reparse point in its place is no settings file; a
     // file marked read-only is kept as it is; one held by another program
     // fails the save at once.
-    if (entry == Entry::Other || (entry == Entry::File && FileAccess(path) != Access::Granted))
+    if (entry == Entry::Other || (entry == Entry::File && fileAccess(path) != Access::Granted))
         return false;
-    if (entry == Entry::Missing && folder == SettingsFolder::MadeOnSave && !MakeFolders(folderPath))
+    if (entry == Entry::Missing && folder == SettingsFolder::MadeOnSave && !makeFolders(folderPath))
         return false;
 
-    const Outcome outcome = ReplaceFile(folderPath, path, bytes);
+    const Outcome outcome = replaceFile(folderPath, path, bytes);
     if (outcome != Outcome::FolderRefused)
         return outcome == Outcome::Saved;
-    return entry == Entry::File && UpdateInPlace(path, bytes);
+    return entry == Entry::File && updateInPlace(path, bytes);
 }

@@ -2,7 +2,7 @@
 // there, otherwise in the player's own folder.
 #include "settings/settingsplace.h"
 
-SettingsPlace ChooseSettingsPlace(const SettingsPlaceFacts &facts)
+SettingsPlace chooseSettingsPlace(const SettingsPlaceFacts &facts)
 {
     if (!facts.programFolder.isEmpty() && (facts.folderWritable || facts.fileWritable))
         return {facts.programFolder.joined(SettingsFileBaseName), false};
@@ -11,7 +11,7 @@ SettingsPlace ChooseSettingsPlace(const SettingsPlaceFacts &facts)
     return {facts.perUserFolder.joined(SettingsFileBaseName), true};
 }
 
-SettingsPlace CurrentSettingsPlace()
+SettingsPlace currentSettingsPlace()
 {
-    return ChooseSettingsPlace(CurrentSettingsPlaceFacts());
+    return chooseSettingsPlace(currentSettingsPlaceFacts());
 }

@@ -14,7 +14,7 @@ struct SettingsPlace
 
 // Beside the program when its folder is known and the player may write the
 // folder or the file there; otherwise in the player's own folder.
-SettingsPlace ChooseSettingsPlace(const SettingsPlaceFacts &facts);
+SettingsPlace chooseSettingsPlace(const SettingsPlaceFacts &facts);
 
-// ChooseSettingsPlace(CurrentSettingsPlaceFacts()).
-SettingsPlace CurrentSettingsPlace();
+// chooseSettingsPlace(currentSettingsPlaceFacts()).
+SettingsPlace currentSettingsPlace();

@@ -20,7 +20,7 @@ void appendInt32(QByteArray &bytes, std::int32_t value)
 
 } // namespace
 
-std::optional<SettingsRecord> DecodeSettingsRecord(QByteArrayView bytes)
+std::optional<SettingsRecord> decodeSettingsRecord(QByteArrayView bytes)
 {
     if (bytes.size() < SettingsRecordSize)
         return std::nullopt;
@@ -31,7 +31,7 @@ std::optional<SettingsRecord> DecodeSettingsRecord(QByteArrayView bytes)
     return record;
 }
 
-QByteArray EncodeSettingsRecord(const SettingsRecord &record)
+QByteArray encodeSettingsRecord(const SettingsRecord &record)
 {
     QByteArray bytes;
     bytes.reserve(SettingsRecordSize);

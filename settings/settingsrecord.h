@@ -20,7 +20,7 @@ inline constexpr qsizetype SettingsRecordSize = 9;
 
 // Takes the first SettingsRecordSize bytes of any input and never looks past
 // them; any non-zero flag byte is true. std::nullopt for shorter input.
-std::optional<SettingsRecord> DecodeSettingsRecord(QByteArrayView bytes);
+std::optional<SettingsRecord> decodeSettingsRecord(QByteArrayView bytes);
 
 // Exactly SettingsRecordSize bytes, the flag as 0 or 1, whatever the host's byte order.
-QByteArray EncodeSettingsRecord(const SettingsRecord &record);
+QByteArray encodeSettingsRecord(const SettingsRecord &record);

@@ -24,20 +24,20 @@ constexpr SettingsRecord ShortFileSettings{Globals::MinIterationCount, 0, false}
 
 void LoadSettings()
 {
-    const SettingsPlace place = CurrentSettingsPlace();
+    const SettingsPlace place = currentSettingsPlace();
     LoadSettings(place.fileName,
                  place.perUser ? SettingsFolder::MadeOnSave : SettingsFolder::Existing);
 }
 
 void LoadSettings(const NativePath &file, SettingsFolder folder)
 {
-    SetSettingsFile(file, folder);
-    if (const std::optional<QByteArray> bytes = ReadSettingsFile(file, SettingsRecordSize))
-        Globals::setSettings(DecodeSettingsRecord(*bytes).value_or(ShortFileSettings));
+    setSettingsFile(file, folder);
+    if (const std::optional<QByteArray> bytes = readSettingsFile(file, SettingsRecordSize))
+        Globals::setSettings(decodeSettingsRecord(*bytes).value_or(ShortFileSettings));
     CheckIterations(false);
 }
 
-void SetSettingsFile(const NativePath &file, SettingsFolder folder)
+void setSettingsFile(const NativePath &file, SettingsFolder folder)
 {
     SettingsFile = file;
     SettingsFileFolder = folder;
@@ -61,7 +61,7 @@ bool CheckIterations(bool ShowError)
 bool SaveSettings(bool ShowError)
 {
     const bool saved = !SettingsFile.isEmpty() &&
-                       WriteSettingsFile(SettingsFile, EncodeSettingsRecord(Globals::settings()),
+                       writeSettingsFile(SettingsFile, encodeSettingsRecord(Globals::settings()),
                                          SettingsFileFolder);
     if (!saved && ShowError)
         MessageDlg(QStringLiteral("Не могу сохранить файл инициализации \"") +

@@ -4,16 +4,16 @@
 
 #include "settings/settingsfile.h"
 
-// LoadSettings with CurrentSettingsPlace(); once, before any window exists.
+// LoadSettings with currentSettingsPlace(); once, before any window exists.
 void LoadSettings();
 
-// SetSettingsFile(file, folder), then reads the settings from the file,
+// setSettingsFile(file, folder), then reads the settings from the file,
 // silently: no readable regular file leaves them as they are, a short one
 // gives 8, 0, false; then the step count goes through CheckIterations(false).
 void LoadSettings(const NativePath &file, SettingsFolder folder = SettingsFolder::Existing);
 
 // Makes file the one SaveSettings writes, shown as Globals::SettingsFileName.
-void SetSettingsFile(const NativePath &file, SettingsFolder folder = SettingsFolder::Existing);
+void setSettingsFile(const NativePath &file, SettingsFolder folder = SettingsFolder::Existing);
 
 // True when Globals::IterationCount is in range; otherwise sets it to the
 // fallback and, with ShowError, says so in the error dialog.

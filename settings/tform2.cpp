@@ -44,26 +44,26 @@ TForm2::TForm2(QWidget *parent) : QDialog(parent, DialogWindowFlags)
 
     // Created in tab order; no layouts, every control at its designed place.
     Button1 =
-        Placed(new QPushButton(QStringLiteral("&Записать"), this), "Button1", {18, 189, 120, 25});
+        placed(new QPushButton(QStringLiteral("&Записать"), this), "Button1", {18, 189, 120, 25});
     Button1->setDefault(true);
     Button2 =
-        Placed(new QPushButton(QStringLiteral("&Отмена"), this), "Button2", {167, 188, 107, 25});
-    Edit1 = Placed(new QLineEdit(this), "Edit1", {230, 19, 43, 21});
+        placed(new QPushButton(QStringLiteral("&Отмена"), this), "Button2", {167, 188, 107, 25});
+    Edit1 = placed(new QLineEdit(this), "Edit1", {230, 19, 43, 21});
     Edit1->installEventFilter(this);
-    GroupBox1 = Placed(new QGroupBox(QStringLiteral("&Генерация новой игры"), this), "GroupBox1",
+    GroupBox1 = placed(new QGroupBox(QStringLiteral("&Генерация новой игры"), this), "GroupBox1",
                        {17, 53, 257, 63});
     RadioButton1 =
-        Placed(new QRadioButton(QStringLiteral("От &классической выигрышной позиции"), GroupBox1),
+        placed(new QRadioButton(QStringLiteral("От &классической выигрышной позиции"), GroupBox1),
                "RadioButton1", {12, 18, 225, 17});
     RadioButton1->setChecked(true);
-    RadioButton2 = Placed(new QRadioButton(QStringLiteral("От &текущей расстановки"), GroupBox1),
+    RadioButton2 = placed(new QRadioButton(QStringLiteral("От &текущей расстановки"), GroupBox1),
                           "RadioButton2", {12, 38, 222, 17});
-    GroupBox2 = Placed(new QGroupBox(QStringLiteral("&Визуализация"), this), "GroupBox2",
+    GroupBox2 = placed(new QGroupBox(QStringLiteral("&Визуализация"), this), "GroupBox2",
                        {17, 128, 257, 49});
     CheckBox1 =
-        Placed(new QCheckBox(QStringLiteral("&Показывать процесс перемешивания"), GroupBox2),
+        placed(new QCheckBox(QStringLiteral("&Показывать процесс перемешивания"), GroupBox2),
                "CheckBox1", {11, 21, 234, 17});
-    Label1 = Placed(new QLabel(QStringLiteral("Количество &итераций для новой игры"), this),
+    Label1 = placed(new QLabel(QStringLiteral("Количество &итераций для новой игры"), this),
                     "Label1", {18, 22, 191, 13});
     // Its own buddy: the access key is drawn but leads nowhere, since no
     // control is linked to it; without a buddy Qt would print the '&'.
@@ -142,7 +142,7 @@ void TForm2::Button1Click()
 {
     const SettingsRecord earlier = Globals::settings();
     // A number the rule cannot read becomes 0, which the range check refuses.
-    Globals::setSettings({ParseInteger(Edit1->text()).value_or(0),
+    Globals::setSettings({parseInteger(Edit1->text()).value_or(0),
                           RadioButton1->isChecked() ? 0 : 1, CheckBox1->isChecked()});
 
     if (CheckIterations(true) && SaveSettings(true)) {

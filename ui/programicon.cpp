@@ -1,10 +1,12 @@
 // The program icon, compiled into the program from ui/resources at every size the desktop asks for.
 #include "ui/programicon.h"
 
+#include "buildfacts.h"
+
 QIcon ProgramIcon()
 {
     QIcon icon;
-    for (const int size : {16, 24, 32, 48, 64, 128, 256})
+    for (const int size : BuildFacts::iconSizes)
         icon.addFile(QStringLiteral(":/tilvex/icons/tilvex-%1.png").arg(size), QSize(size, size));
     return icon;
 }

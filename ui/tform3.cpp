@@ -24,7 +24,7 @@ QLabel *addLabel(QWidget *parent, const char *name, const QString &text, const Q
         font.setPixelSize(boldPixelSize);
         label->setFont(font);
     }
-    return Placed(label, name, bounds);
+    return placed(label, name, bounds);
 }
 
 } // namespace

@@ -4,6 +4,8 @@
 #include "game/board.h"
 #include "game/tpanel15.h"
 #include "platform/formfont.h"
+#include "tests/common/boardcells.h"
+#include "tests/common/expectedtexts.h"
 
 #include <QAction>
 #include <QEvent>
@@ -15,10 +17,6 @@
 #include <array>
 #include <cstdint>
 #include <utility>
-
-using Cells = std::array<int, 16>; // tile numbers by cell, 0 for the empty cell
-
-inline const Cells solved{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 0};
 
 // Everything done to the tiles and the window's caption, in order.
 class Recorder : public QObject
@@ -78,7 +76,7 @@ struct BoardFixture
 {
     explicit BoardFixture(const QStringList &fonts = {})
     {
-        window.setWindowTitle(QStringLiteral("Тилвекс"));
+        window.setWindowTitle(ExpectedText::programTitle);
         window.setFont(FormFont());
         window.resize(256, 256);
         board.setVictoryCommand(&command);
@@ -87,13 +85,7 @@ struct BoardFixture
         window.show();
     }
 
-    Cells cells() const
-    {
-        Cells result{};
-        for (int i = 0; i < 16; ++i)
-            result[i] = board.Tiles[i]->isHidden() ? 0 : board.Tiles[i]->TileNumber;
-        return result;
-    }
+    Cells cells() const { return boardCells(board); }
 
     // leftover: the number the hidden cell keeps from the tile that last left it.
     void arrange(const Cells &cells, int leftover = 16)

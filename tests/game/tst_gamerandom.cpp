@@ -77,7 +77,7 @@ void TestGameRandom::walkCandidates()
             random.RandomBelow(count);
         }
         const GameRandom before = random;
-        QCOMPARE(WalkStep(emptyCell, random), candidates[want]);
+        QCOMPARE(walkStep(emptyCell, random), candidates[want]);
         GameRandom once = before;
         once.RandomBelow(count);
         QCOMPARE(random.seed(), once.seed()); // exactly one draw per step

@@ -3,6 +3,7 @@
 #include "game/newgame.h"
 #include "platform/messagedialog.h"
 #include "settings/globals.h"
+#include "tests/common/expectedtexts.h"
 #include "tests/common/messagerecorder.h"
 
 #include <QAccessible>
@@ -22,7 +23,7 @@ void clickCell(BoardFixture &f, int cell)
                       tile->mapTo(&f.window, tile->rect().center()));
 }
 
-const QString victoryQuestion = QStringLiteral("Победа !\rПеремешаем ?");
+using ExpectedText::victoryQuestion;
 
 } // namespace
 
@@ -152,7 +153,7 @@ void TestMoves::moveBackPromptsAndCancelGoesOn()
     QCOMPARE(f.cells(), solved);
     QVERIFY(!f.command.isEnabled());
     QCOMPARE(f.board.Random.seed(), seed);
-    QCOMPARE(f.window.windowTitle(), QStringLiteral("Тилвекс"));
+    QCOMPARE(f.window.windowTitle(), ExpectedText::programTitle);
 
     // Play goes on, and the next move enables the command again.
     clickCell(f, 25 - cell); // the other movable tile
@@ -199,11 +200,11 @@ void TestMoves::okStartsNewGame()
     QCOMPARE(f.cells(), referenceWalk(solved, seed, steps));
     QCOMPARE(f.board.Random.seed(), seed);
     QCOMPARE(f.command.isEnabled(), f.cells() != solved);
-    QCOMPARE(f.window.windowTitle(), QStringLiteral("Тилвекс"));
+    QCOMPARE(f.window.windowTitle(), ExpectedText::programTitle);
     const QStringList titles = f.recorder.log.filter(QRegularExpression("^title "));
     QVERIFY(titles.size() >= 2);
-    QCOMPARE(titles.first(), QStringLiteral("title Расчёт (%1%)").arg(firstPercent));
-    QCOMPARE(titles.at(titles.size() - 2), QStringLiteral("title Расчёт (100%)"));
+    QCOMPARE(titles.first(), "title " + ExpectedText::progressCaption(firstPercent));
+    QCOMPARE(titles.at(titles.size() - 2), "title " + ExpectedText::progressCaption(100));
     // A drawn walk hides the tile that moves out at every step.
     const qsizetype hides = f.recorder.log.filter(QRegularExpression("^hide ")).size();
     if (drawn)

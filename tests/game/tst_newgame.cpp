@@ -2,14 +2,14 @@
 #include "boardfixture.h"
 #include "game/newgame.h"
 #include "settings/globals.h"
+#include "tests/common/expectedtexts.h"
+#include "tests/common/extendedpercent.h"
 
 #include <QCursor>
 #include <QTest>
 
 #include <algorithm>
 #include <array>
-#include <cmath>
-#include <limits>
 
 namespace {
 
@@ -65,16 +65,6 @@ DrawnWalk drawnWalk(const QStringList &log)
     return drawn;
 }
 
-// k / n * 100 as the 80-bit extended format computes it: each operation
-// rounded to a 64-bit significand, then to the nearest integer, ties to even.
-// Holds only where long double is that format.
-int extendedPercent(int k, int n)
-{
-    volatile long double quotient = static_cast<long double>(k) / static_cast<long double>(n);
-    volatile long double product = quotient * 100.0L;
-    return static_cast<int>(std::nearbyintl(product));
-}
-
 } // namespace
 
 class TestNewGame : public QObject
@@ -118,7 +108,7 @@ void TestNewGame::firstGames()
         f.recorder.log.clear();
         NewGame(f.board);
         QCOMPARE(f.cells(), game.board);
-        QCOMPARE(f.window.windowTitle(), QStringLiteral("Тилвекс"));
+        QCOMPARE(f.window.windowTitle(), ExpectedText::programTitle);
         QVERIFY(f.command.isEnabled());
         if (showShuffling) {
             // Each drawn step shows the number that moved where it arrived.
@@ -145,7 +135,7 @@ void TestNewGame::firstGames()
 
 void TestNewGame::captionFollowsEachStep()
 {
-    if (std::numeric_limits<long double>::digits != 64)
+    if (!haveExtendedLongDouble())
         QSKIP("the expected captions need long double in the 80-bit extended format");
     // The model against values known for 200 steps.
     QCOMPARE(extendedPercent(59, 200), 29);
@@ -165,21 +155,21 @@ void TestNewGame::captionFollowsEachStep()
             title = entry.mid(6);
         } else if (entry.startsWith("hide ") && step < 200) {
             ++step;
-            QCOMPARE(title, QStringLiteral("Расчёт (%1%)").arg(extendedPercent(step, 200)));
+            QCOMPARE(title, ExpectedText::progressCaption(extendedPercent(step, 200)));
         }
     }
     QCOMPARE(step, 200);
-    QCOMPARE(title, QStringLiteral("Тилвекс"));
+    QCOMPARE(title, ExpectedText::programTitle);
 
     // Each text is set once, and only when it changes.
     const QStringList titles = f.recorder.log.filter(QRegularExpression("^title "));
     QStringList distinct;
     for (int k = 1; k <= 200; ++k) {
-        const QString text = QStringLiteral("title Расчёт (%1%)").arg(extendedPercent(k, 200));
+        const QString text = "title " + ExpectedText::progressCaption(extendedPercent(k, 200));
         if (distinct.isEmpty() || distinct.last() != text)
             distinct << text;
     }
-    distinct << QStringLiteral("title Тилвекс");
+    distinct << "title " + ExpectedText::programTitle;
     QCOMPARE(titles, distinct);
 }
 

@@ -1,28 +1,9 @@
 // The progress percentage against known values and against the x87 unit itself.
 #include "game/progress.h"
+#include "tests/common/extendedpercent.h"
 
 #include <QRandomGenerator>
 #include <QTest>
-
-#include <cmath>
-#include <limits>
-
-namespace {
-
-bool haveExtendedLongDouble()
-{
-    return std::numeric_limits<long double>::digits == 64;
-}
-
-// The hardware's own answer: valid only where long double is the x87 format.
-int extendedReference(int k, int n)
-{
-    volatile long double quotient = static_cast<long double>(k) / static_cast<long double>(n);
-    volatile long double product = quotient * 100.0L;
-    return static_cast<int>(std::nearbyintl(product));
-}
-
-} // namespace
 
 class TestProgress : public QObject
 {
@@ -61,7 +42,7 @@ void TestProgress::knownValues()
     QFETCH(int, k);
     QFETCH(int, n);
     QFETCH(int, percent);
-    QCOMPARE(ProgressPercent(k, n), percent);
+    QCOMPARE(progressPercent(k, n), percent);
 }
 
 void TestProgress::wholeGame_data()
@@ -81,7 +62,7 @@ void TestProgress::wholeGame()
     QFETCH(QList<int>, percents);
     QList<int> actual;
     for (int k = 1; k <= n; ++k)
-        actual.append(ProgressPercent(k, n));
+        actual.append(progressPercent(k, n));
     QCOMPARE(actual, percents);
 }
 
@@ -110,10 +91,10 @@ void TestProgress::agreesWithExtendedHardware()
     auto check = [](int k, int n) {
         if (k < 0 || k > n)
             return true;
-        const int expected = extendedReference(k, n);
-        if (ProgressPercent(k, n) == expected)
+        const int expected = extendedPercent(k, n);
+        if (progressPercent(k, n) == expected)
             return true;
-        qWarning("N %d, k %d: got %d, the x87 unit gives %d", n, k, ProgressPercent(k, n),
+        qWarning("N %d, k %d: got %d, the x87 unit gives %d", n, k, progressPercent(k, n),
                  expected);
         return false;
     };
@@ -139,7 +120,7 @@ void TestProgress::nextChangeMatchesScan()
     for (int n : {1, 2, 7, 8, 32, 40, 99, 100, 101, 200, 333, 1000, 4099}) {
         for (int k = 0; k <= n; ++k) {
             int scan = k + 1;
-            while (scan <= n && ProgressPercent(scan, n) == ProgressPercent(k, n))
+            while (scan <= n && progressPercent(scan, n) == progressPercent(k, n))
                 ++scan;
             QCOMPARE(NextProgressChange(k, n), scan);
         }

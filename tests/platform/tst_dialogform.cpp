@@ -80,7 +80,7 @@ void TestDialogForm::placing()
     } else {
         control = new QPushButton(text, &parent);
     }
-    Placed(control, "Control", designed);
+    placed(control, "Control", designed);
 
     QCOMPARE(control->objectName(), QStringLiteral("Control"));
     QCOMPARE(control->pos(), designed.topLeft());

@@ -1,6 +1,8 @@
 // The message dialogs: the hook that answers them in tests, and the real dialogs answered by hand.
 #include "platform/messagedialog.h"
+#include "tests/common/expectedtexts.h"
 #include "tests/common/messagerecorder.h"
+#include "tests/common/modalwatch.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -8,7 +10,6 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QTest>
-#include <QTimer>
 #include <QWindow>
 
 Q_DECLARE_METATYPE(MessageKind)
@@ -41,68 +42,65 @@ QPushButton *buttonNamed(QMessageBox *box, const QString &text)
     return nullptr;
 }
 
-// Polls for the modal dialog from inside its own event loop, a bounded
-// number of times, notes what it shows, then answers it as a user would.
-class Answerer : public QObject
+// What box shows now.
+Seen seenIn(const QMessageBox &box)
 {
-public:
-    explicit Answerer(Answer answer) : m_answer(answer)
-    {
-        connect(&m_timer, &QTimer::timeout, this, &Answerer::poll);
-        m_timer.start(10);
-    }
-
-    bool found = false;
     Seen seen;
-
-private:
-    void poll()
-    {
-        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-        if (!box || !box->isVisible() || QApplication::activeWindow() != box) {
-            if (++m_tries == 500)
-                m_timer.stop();
-            return;
-        }
-        m_timer.stop();
-        found = true;
-        seen.title = box->windowTitle();
-        seen.icon = box->icon();
-        for (const QAbstractButton *button : box->buttons())
-            seen.buttons << button->text();
-        seen.defaultButton = box->defaultButton() ? box->defaultButton()->text() : QString();
-        seen.escapeButton = box->escapeButton() ? box->escapeButton()->text() : QString();
-        seen.text = box->text();
-        seen.frame = box->frameGeometry();
-        if (const auto *label = box->findChild<QLabel *>(QStringLiteral("qt_msgbox_label"))) {
-            seen.label = label->size();
-            seen.wrapped = label->wordWrap();
-        }
-
-        QWidget *focus = box->focusWidget() ? box->focusWidget() : box;
-        switch (m_answer) {
-        case Answer::ClickOk:
-            QTest::mouseClick(buttonNamed(box, QStringLiteral("OK")), Qt::LeftButton);
-            break;
-        case Answer::ClickCancel:
-            QTest::mouseClick(buttonNamed(box, QStringLiteral("Cancel")), Qt::LeftButton);
-            break;
-        case Answer::Enter:
-            QTest::keyClick(focus, Qt::Key_Return);
-            break;
-        case Answer::Escape:
-            QTest::keyClick(focus, Qt::Key_Escape);
-            break;
-        case Answer::TitleBarClose:
-            // The window system's close request, as the title-bar button sends it.
-            box->windowHandle()->close();
-            break;
-        }
+    seen.title = box.windowTitle();
+    seen.icon = box.icon();
+    for (const QAbstractButton *button : box.buttons())
+        seen.buttons << button->text();
+    seen.defaultButton = box.defaultButton() ? box.defaultButton()->text() : QString();
+    seen.escapeButton = box.escapeButton() ? box.escapeButton()->text() : QString();
+    seen.text = box.text();
+    seen.frame = box.frameGeometry();
+    if (const auto *label = box.findChild<QLabel *>(QStringLiteral("qt_msgbox_label"))) {
+        seen.label = label->size();
+        seen.wrapped = label->wordWrap();
     }
+    return seen;
+}
 
-    Answer m_answer;
-    QTimer m_timer;
-    int m_tries = 0;
+void answerAs(QMessageBox &box, Answer answer)
+{
+    QWidget *focus = box.focusWidget() ? box.focusWidget() : &box;
+    switch (answer) {
+    case Answer::ClickOk:
+        QTest::mouseClick(buttonNamed(&box, QStringLiteral("OK")), Qt::LeftButton);
+        break;
+    case Answer::ClickCancel:
+        QTest::mouseClick(buttonNamed(&box, QStringLiteral("Cancel")), Qt::LeftButton);
+        break;
+    case Answer::Enter:
+        QTest::keyClick(focus, Qt::Key_Return);
+        break;
+    case Answer::Escape:
+        QTest::keyClick(focus, Qt::Key_Escape);
+        break;
+    case Answer::TitleBarClose:
+        // The window system's close request, as the title-bar button sends it.
+        box.windowHandle()->close();
+        break;
+    }
+}
+
+// Once the message box is up and the active window, notes what it shows, then
+// answers it as a user would.
+struct Answerer
+{
+    explicit Answerer(Answer answer)
+        : watch(
+              [this, answer](QMessageBox &box) {
+                  seen = seenIn(box);
+                  answerAs(box, answer);
+              },
+              [](const QMessageBox &box) {
+                  return box.isVisible() && QApplication::activeWindow() == &box;
+              })
+    {}
+
+    Seen seen;
+    ModalWatch<QMessageBox> watch;
 };
 
 } // namespace
@@ -170,8 +168,8 @@ void TestMessageDialog::realDialog()
     QVERIFY(QTest::qWaitForWindowActive(&asker));
 
     Answerer answerer(answer);
-    QCOMPARE(MessageDlg(QStringLiteral("Победа !\rПеремешаем ?"), kind), result);
-    QVERIFY(answerer.found);
+    QCOMPARE(MessageDlg(ExpectedText::victoryQuestion, kind), result);
+    QVERIFY(answerer.watch.acted());
     const Seen &seen = answerer.seen;
 
     QCOMPARE(seen.title, confirm ? QStringLiteral("Confirm") : QStringLiteral("Error"));
@@ -181,7 +179,8 @@ void TestMessageDialog::realDialog()
     QCOMPARE(buttons, confirm ? (QStringList{"Cancel", "OK"}) : QStringList{"OK"});
     QCOMPARE(seen.defaultButton, QStringLiteral("OK"));
     QCOMPARE(seen.escapeButton, confirm ? QStringLiteral("Cancel") : QStringLiteral("OK"));
-    QCOMPARE(seen.text, QStringLiteral("Победа !\nПеремешаем ?"));
+    // Shown with its line break as the box takes it.
+    QCOMPARE(seen.text, QString(ExpectedText::victoryQuestion).replace(u'\r', u'\n'));
     QVERIFY(seen.label.height() >= 2 * asker.fontMetrics().lineSpacing());
 
     const QRect area = asker.screen()->availableGeometry();
@@ -204,7 +203,7 @@ void TestMessageDialog::longTextWrapsWithinHalfTheScreen()
 
     Answerer answerer(Answer::Enter);
     QCOMPARE(MessageDlg(text, MessageKind::Error), MessageResult::Ok);
-    QVERIFY(answerer.found);
+    QVERIFY(answerer.watch.acted());
     const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
     QCOMPARE(answerer.seen.text, text);
     QVERIFY(answerer.seen.wrapped);

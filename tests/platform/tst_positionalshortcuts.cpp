@@ -87,7 +87,7 @@ void TestPositionalShortcuts::usLetter()
 {
     QFETCH(quint32, scanCode);
     QFETCH(int, letter);
-    QCOMPARE(UsLetterAtScanCode(scanCode), letter);
+    QCOMPARE(usLetterAtScanCode(scanCode), letter);
 }
 
 void TestPositionalShortcuts::trigger_data()

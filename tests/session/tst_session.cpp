@@ -6,7 +6,9 @@
 #include "settings/globals.h"
 #include "settings/settingsstore.h"
 #include "settings/tform2.h"
+#include "tests/common/expectedtexts.h"
 #include "tests/common/messagerecorder.h"
+#include "tests/common/modalwatch.h"
 #include "tests/common/settingsrecordtext.h"
 #include "ui/tform1.h"
 
@@ -16,7 +18,6 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
 
 #include <functional>
 
@@ -26,16 +27,10 @@ namespace {
 // Returns whether the dialog was there to act on.
 bool withSettingsDialog(TForm1 &form, const std::function<void(TForm2 &)> &action)
 {
-    bool found = false;
-    // The dialog opens from the event loop, before this runs in it.
+    ModalWatch<TForm2> watch(action);
+    // The dialog opens from the event loop.
     form.N5->trigger();
-    QTimer::singleShot(0, &form, [&] {
-        if (auto *dialog = qobject_cast<TForm2 *>(QApplication::activeModalWidget())) {
-            found = true;
-            action(*dialog);
-        }
-    });
-    return QTest::qWaitFor([&found] { return found; }, 10000);
+    return watch.wait();
 }
 
 } // namespace
@@ -75,7 +70,7 @@ void TestSession::session()
 
     form.N2->trigger();
     QTRY_VERIFY(form.MenuVictoryPosition->isEnabled());
-    QCOMPARE(form.windowTitle(), QStringLiteral("Тилвекс"));
+    QCOMPARE(form.windowTitle(), ExpectedText::programTitle);
 
     // Back and forth along a row, so every click is next to the empty cell.
     for (int move = 0; move < 6; ++move) {

@@ -21,25 +21,25 @@ int Backing = -1;
 std::string Fault;
 
 // The backing file for a path of the mount ("/" is the folder itself).
-std::string Relative(const char *path)
+std::string relative(const char *path)
 {
     return path[1] == '\0' ? std::string(".") : std::string(path + 1);
 }
 
-int Result(int returned)
+int fuseStatus(int returned)
 {
     return returned < 0 ? -errno : 0;
 }
 
-int GetAttr(const char *path, struct stat *status, fuse_file_info *)
+int onGetAttr(const char *path, struct stat *status, fuse_file_info *)
 {
-    return Result(fstatat(Backing, Relative(path).c_str(), status, AT_SYMLINK_NOFOLLOW));
+    return fuseStatus(fstatat(Backing, relative(path).c_str(), status, AT_SYMLINK_NOFOLLOW));
 }
 
-int ReadDir(const char *path, void *buffer, fuse_fill_dir_t fill, off_t, fuse_file_info *,
-            fuse_readdir_flags)
+int onReadDir(const char *path, void *buffer, fuse_fill_dir_t fill, off_t, fuse_file_info *,
+              fuse_readdir_flags)
 {
-    const int fd = openat(Backing, Relative(path).c_str(), O_RDONLY | O_DIRECTORY);
+    const int fd = openat(Backing, relative(path).c_str(), O_RDONLY | O_DIRECTORY);
     if (fd < 0)
         return -errno;
     DIR *folder = fdopendir(fd);
@@ -53,110 +53,110 @@ int ReadDir(const char *path, void *buffer, fuse_fill_dir_t fill, off_t, fuse_fi
     return 0;
 }
 
-int Open(const char *path, fuse_file_info *info)
+int onOpen(const char *path, fuse_file_info *info)
 {
-    const int fd = openat(Backing, Relative(path).c_str(), info->flags & ~O_NOFOLLOW);
+    const int fd = openat(Backing, relative(path).c_str(), info->flags & ~O_NOFOLLOW);
     if (fd < 0)
         return -errno;
     info->fh = uint64_t(fd);
     return 0;
 }
 
-int Create(const char *path, mode_t mode, fuse_file_info *info)
+int onCreate(const char *path, mode_t mode, fuse_file_info *info)
 {
-    const int fd = openat(Backing, Relative(path).c_str(), info->flags | O_CREAT, mode);
+    const int fd = openat(Backing, relative(path).c_str(), info->flags | O_CREAT, mode);
     if (fd < 0)
         return -errno;
     info->fh = uint64_t(fd);
     return 0;
 }
 
-int Read(const char *, char *buffer, size_t size, off_t offset, fuse_file_info *info)
+int onRead(const char *, char *buffer, size_t size, off_t offset, fuse_file_info *info)
 {
     const ssize_t n = pread(int(info->fh), buffer, size, offset);
     return n < 0 ? -errno : int(n);
 }
 
-int Write(const char *, const char *buffer, size_t size, off_t offset, fuse_file_info *info)
+int onWrite(const char *, const char *buffer, size_t size, off_t offset, fuse_file_info *info)
 {
     const ssize_t n = pwrite(int(info->fh), buffer, size, offset);
     return n < 0 ? -errno : int(n);
 }
 
-int Release(const char *, fuse_file_info *info)
+int onRelease(const char *, fuse_file_info *info)
 {
     close(int(info->fh));
     return 0;
 }
 
-int Fsync(const char *, int, fuse_file_info *info)
+int onFsync(const char *, int, fuse_file_info *info)
 {
     if (Fault == "fsync")
         return -EIO;
-    return Result(fsync(int(info->fh)));
+    return fuseStatus(fsync(int(info->fh)));
 }
 
-int OpenDir(const char *, fuse_file_info *)
+int onOpenDir(const char *, fuse_file_info *)
 {
     return 0;
 }
 
-int FsyncDir(const char *, int, fuse_file_info *)
+int onFsyncDir(const char *, int, fuse_file_info *)
 {
     return Fault == "fsyncdir" ? -EIO : 0;
 }
 
-int Rename(const char *from, const char *to, unsigned int flags)
+int onRename(const char *from, const char *to, unsigned int flags)
 {
     if (Fault == "rename")
         return -EIO;
     if (flags != 0)
         return -EINVAL;
-    return Result(renameat(Backing, Relative(from).c_str(), Backing, Relative(to).c_str()));
+    return fuseStatus(renameat(Backing, relative(from).c_str(), Backing, relative(to).c_str()));
 }
 
-int Unlink(const char *path)
+int onUnlink(const char *path)
 {
-    return Result(unlinkat(Backing, Relative(path).c_str(), 0));
+    return fuseStatus(unlinkat(Backing, relative(path).c_str(), 0));
 }
 
-int MakeDir(const char *path, mode_t mode)
+int onMakeDir(const char *path, mode_t mode)
 {
-    return Result(mkdirat(Backing, Relative(path).c_str(), mode));
+    return fuseStatus(mkdirat(Backing, relative(path).c_str(), mode));
 }
 
-int RemoveDir(const char *path)
+int onRemoveDir(const char *path)
 {
-    return Result(unlinkat(Backing, Relative(path).c_str(), AT_REMOVEDIR));
+    return fuseStatus(unlinkat(Backing, relative(path).c_str(), AT_REMOVEDIR));
 }
 
-int ChangeMode(const char *path, mode_t mode, fuse_file_info *)
+int onChangeMode(const char *path, mode_t mode, fuse_file_info *)
 {
     if (Fault == "chmod")
         return -ENOSYS;
-    return Result(fchmodat(Backing, Relative(path).c_str(), mode, 0));
+    return fuseStatus(fchmodat(Backing, relative(path).c_str(), mode, 0));
 }
 
-int Truncate(const char *path, off_t size, fuse_file_info *info)
+int onTruncate(const char *path, off_t size, fuse_file_info *info)
 {
     if (info)
-        return Result(ftruncate(int(info->fh), size));
-    const int fd = openat(Backing, Relative(path).c_str(), O_WRONLY);
+        return fuseStatus(ftruncate(int(info->fh), size));
+    const int fd = openat(Backing, relative(path).c_str(), O_WRONLY);
     if (fd < 0)
         return -errno;
-    const int result = Result(ftruncate(fd, size));
+    const int result = fuseStatus(ftruncate(fd, size));
     close(fd);
     return result;
 }
 
-int ChangeTimes(const char *path, const timespec times[2], fuse_file_info *)
+int onChangeTimes(const char *path, const timespec times[2], fuse_file_info *)
 {
-    return Result(utimensat(Backing, Relative(path).c_str(), times, AT_SYMLINK_NOFOLLOW));
+    return fuseStatus(utimensat(Backing, relative(path).c_str(), times, AT_SYMLINK_NOFOLLOW));
 }
 
-int Access(const char *path, int mode)
+int onAccess(const char *path, int mode)
 {
-    return Result(faccessat(Backing, Relative(path).c_str(), mode, 0));
+    return fuseStatus(faccessat(Backing, relative(path).c_str(), mode, 0));
 }
 
 } // namespace
@@ -175,24 +175,24 @@ int main(int argc, char *argv[])
     }
 
     fuse_operations operations = {};
-    operations.getattr = GetAttr;
-    operations.readdir = ReadDir;
-    operations.open = Open;
-    operations.create = Create;
-    operations.read = Read;
-    operations.write = Write;
-    operations.release = Release;
-    operations.fsync = Fsync;
-    operations.opendir = OpenDir;
-    operations.fsyncdir = FsyncDir;
-    operations.rename = Rename;
-    operations.unlink = Unlink;
-    operations.mkdir = MakeDir;
-    operations.rmdir = RemoveDir;
-    operations.chmod = ChangeMode;
-    operations.truncate = Truncate;
-    operations.utimens = ChangeTimes;
-    operations.access = Access;
+    operations.getattr = onGetAttr;
+    operations.readdir = onReadDir;
+    operations.open = onOpen;
+    operations.create = onCreate;
+    operations.read = onRead;
+    operations.write = onWrite;
+    operations.release = onRelease;
+    operations.fsync = onFsync;
+    operations.opendir = onOpenDir;
+    operations.fsyncdir = onFsyncDir;
+    operations.rename = onRename;
+    operations.unlink = onUnlink;
+    operations.mkdir = onMakeDir;
+    operations.rmdir = onRemoveDir;
+    operations.chmod = onChangeMode;
+    operations.truncate = onTruncate;
+    operations.utimens = onChangeTimes;
+    operations.access = onAccess;
 
     // Everyone may use it, and the kernel checks the modes as on any disk.
     char program[] = "faultyfs";

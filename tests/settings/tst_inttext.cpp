@@ -61,7 +61,7 @@ void TestIntText::parse()
     QFETCH(QString, text);
     QFETCH(bool, ok);
     QFETCH(int, value);
-    const std::optional<std::int32_t> parsed = ParseInteger(text);
+    const std::optional<std::int32_t> parsed = parseInteger(text);
     QCOMPARE(parsed.has_value(), ok);
     if (ok)
         QCOMPARE(*parsed, value);

@@ -6,6 +6,8 @@
 #include "settings/settingsrecord.h"
 #include "settings/settingsstore.h"
 #include "settingsfiles.h"
+#include "tests/common/childlimits_posix.h"
+#include "tests/common/expectedtexts.h"
 #include "tests/common/messagerecorder.h"
 #include "tests/common/settingsrecordtext.h"
 
@@ -25,11 +27,9 @@
 #include <csignal>
 #include <cstdio>
 #include <fcntl.h>
-#include <grp.h>
 #include <linux/magic.h>
 #include <sys/mount.h>
 #include <sys/ptrace.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
 #include <sys/syscall.h>
@@ -50,7 +50,7 @@ QString describe(const QString &path)
         return QStringLiteral("nothing");
     switch (status.st_mode & S_IFMT) {
     case S_IFREG:
-        return QStringLiteral("file ") + QString::fromLatin1(ReadAll(path).toHex());
+        return QStringLiteral("file ") + QString::fromLatin1(readBytes(path).toHex());
     case S_IFDIR:
         return QStringLiteral("folder ") +
                QDir(path).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).join(u',');
@@ -84,7 +84,7 @@ constexpr SettingsRecord Second{200, 0, false};
 // "alternate": saves First and Second in turn.
 constexpr char RaceChildOption[] = "--race-child";
 
-int RunRaceChild(const QString &mode, int rounds, const QString &fileName)
+int runRaceChild(const QString &mode, int rounds, const QString &fileName)
 {
     const NativePath file = NativePath::fromString(fileName);
     bool wrong = false;
@@ -95,7 +95,7 @@ int RunRaceChild(const QString &mode, int rounds, const QString &fileName)
             wrong = wrong || (Globals::settings() != SettingsRecord{100, 1, true} &&
                               Globals::settings() != SettingsRecord{32, 0, false});
         } else {
-            SetSettingsFile(file);
+            setSettingsFile(file);
             Globals::setSettings(mode == "save" ? SettingsRecord{262144, 0, false}
                                  : round % 2    ? Second
                                                 : First);
@@ -110,56 +110,36 @@ int RunRaceChild(const QString &mode, int rounds, const QString &fileName)
 // at that moment, as "text|hex". Exit code 0: SaveSettings returned false.
 constexpr char SaveChildOption[] = "--save-child";
 
-int RunSaveChild(const QString &fileName)
+int runSaveChild(const QString &fileName)
 {
-    Globals::setSettings({262144, 0, false});
-    SetSettingsFile(NativePath::fromString(fileName));
-    QStringList dialogs;
-    const MessageDialogHook previous = SetMessageDialogHook([&](const QString &text, MessageKind) {
-        dialogs << text + QLatin1Char('|') + QString::fromLatin1(ReadAll(fileName).toHex());
-        return MessageResult::Ok;
-    });
-    const bool saved = SaveSettings(true);
-    SetMessageDialogHook(previous);
+    const NotedSave noted = saveNotingDialogs(fileName);
     QFile out;
     if (out.open(stdout, QIODevice::WriteOnly))
-        out.write(dialogs.join(QLatin1Char('\n')).toUtf8());
-    return saved ? 1 : 0;
+        out.write(noted.dialogs.join(QLatin1Char('\n')).toUtf8());
+    return noted.saved ? 1 : 0;
 }
 
 // The test program run again as a child: waits for a line, then saves
 // 262144, 0, false to the given file, for a tracer to kill it on the way.
 constexpr char KilledChildOption[] = "--killed-child";
 
-int RunKilledChild(const QString &fileName)
+int runKilledChild(const QString &fileName)
 {
     QFile in;
     if (!in.open(stdin, QIODevice::ReadOnly) || in.readLine().isEmpty())
         return 2;
-    SetSettingsFile(NativePath::fromString(fileName));
+    setSettingsFile(NativePath::fromString(fileName));
     Globals::setSettings({262144, 0, false});
     return SaveSettings(false) ? 1 : 0;
 }
 
-constexpr uid_t Nobody = 65534;
-constexpr gid_t NoGroup = 65534;
-
 // A faulty save run in a child: under a file-size limit (bytes, -1: none),
 // whose signal the child leaves as it finds it, and, with unprivileged, as a user that no folder's
 // permissions let through when the test runs as root. program must be one that user may run.
-void RunSave(QProcess &child, const QString &program, const QString &fileName, int fileSizeLimit,
+void runSave(QProcess &child, const QString &program, const QString &fileName, int fileSizeLimit,
              bool unprivileged)
 {
-    const bool dropRoot = unprivileged && geteuid() == 0;
-    child.setChildProcessModifier([fileSizeLimit, dropRoot] {
-        if (fileSizeLimit >= 0) {
-            const rlimit limit{rlim_t(fileSizeLimit), rlim_t(fileSizeLimit)};
-            setrlimit(RLIMIT_FSIZE, &limit);
-        }
-        if (dropRoot && (setgroups(0, nullptr) != 0 || setresgid(NoGroup, NoGroup, NoGroup) != 0 ||
-                         setresuid(Nobody, Nobody, Nobody) != 0))
-            _exit(3);
-    });
+    limitChild(child, fileSizeLimit, unprivileged && geteuid() == 0);
     child.start(program, {QString::fromLatin1(SaveChildOption), fileName});
     QVERIFY2(child.waitForFinished(), qPrintable(child.errorString()));
     QCOMPARE(child.exitStatus(), QProcess::NormalExit);
@@ -254,7 +234,7 @@ void TestSettingsFaults::loadFromOddPlaces()
         if (geteuid() != 0)
             QSKIP("needs root: the link must belong to another user");
         const QString other = dir.filePath(QStringLiteral("other"));
-        QVERIFY(WriteAll(other, Loaded));
+        QVERIFY(writeBytes(other, Loaded));
         QCOMPARE(chmod(QFile::encodeName(dir.path()).constData(), 01777), 0);
         QVERIFY(QFile::link(other, fileName));
         QCOMPARE(lchown(QFile::encodeName(fileName).constData(), Nobody, NoGroup), 0);
@@ -299,23 +279,23 @@ void TestSettingsFaults::failedSaveKeepsTheOldFile()
     const QByteArray old = QByteArray::fromHex("640000000100000001");
     if (folderInTheWay)
         QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("Tilvex.ini")));
-    QVERIFY(WriteAll(kept, old));
+    QVERIFY(writeBytes(kept, old));
     QCOMPARE(chmod(QFile::encodeName(kept).constData(), mode_t(mode)), 0);
     const auto everything = QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden;
     const QStringList entries = QDir(dir.path()).entryList(everything);
 
     // Root writes through any permission bits, so the faults are real ones:
     // a folder where the file goes, and a file-size limit below nine bytes.
-    const QString atDialog =
-        SaveError(fileName) + QLatin1Char('|') + QString::fromLatin1(ReadAll(fileName).toHex());
+    const QString atDialog = ExpectedText::saveError(fileName) + QLatin1Char('|') +
+                             QString::fromLatin1(readBytes(fileName).toHex());
     QProcess child;
-    RunSave(child, QCoreApplication::applicationFilePath(), fileName, fileSizeLimit, false);
+    runSave(child, QCoreApplication::applicationFilePath(), fileName, fileSizeLimit, false);
     if (QTest::currentTestFailed())
         return;
     QCOMPARE(child.exitCode(), 0); // SaveSettings returned false
     QCOMPARE(QString::fromUtf8(child.readAllStandardOutput()), atDialog);
 
-    QCOMPARE(ReadAll(kept), old);
+    QCOMPARE(readBytes(kept), old);
     QCOMPARE(QDir(dir.path()).entryList(everything), entries);
     struct stat status;
     QCOMPARE(stat(QFile::encodeName(kept).constData(), &status), 0);
@@ -346,7 +326,7 @@ void TestSettingsFaults::inPlaceUpdate()
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString fileName = dir.filePath(QStringLiteral("Tilvex.ini"));
-    QVERIFY(WriteAll(fileName, old));
+    QVERIFY(writeBytes(fileName, old));
     const bool root = geteuid() == 0;
     QVERIFY(QFile::setPermissions(fileName, QFile::ReadOwner | QFile::WriteOwner |
                                                 QFile::ReadOther | QFile::WriteOther));
@@ -357,7 +337,7 @@ void TestSettingsFaults::inPlaceUpdate()
     QCOMPARE(stat(QFile::encodeName(fileName).constData(), &before), 0);
 
     QProcess child;
-    RunSave(child, m_childProgram, fileName, fileSizeLimit, true);
+    runSave(child, m_childProgram, fileName, fileSizeLimit, true);
     QVERIFY(
         QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
     if (QTest::currentTestFailed())
@@ -367,8 +347,9 @@ void TestSettingsFaults::inPlaceUpdate()
     // Shown while the old bytes are whole, and nothing lands after it.
     QCOMPARE(QString::fromUtf8(child.readAllStandardOutput()),
              saved ? QString()
-                   : SaveError(fileName) + QLatin1Char('|') + QString::fromLatin1(old.toHex()));
-    QCOMPARE(ReadAll(fileName), wanted);
+                   : ExpectedText::saveError(fileName) + QLatin1Char('|') +
+                         QString::fromLatin1(old.toHex()));
+    QCOMPARE(readBytes(fileName), wanted);
     struct stat after;
     QCOMPARE(stat(QFile::encodeName(fileName).constData(), &after), 0);
     QCOMPARE(after.st_ino, before.st_ino); // the same file, not a replacement
@@ -402,7 +383,7 @@ void TestSettingsFaults::savedFile()
     const QString target =
         layout == "file" ? fileName : dir.filePath(QStringLiteral("elsewhere/real.ini"));
     if (mode >= 0) {
-        QVERIFY(WriteAll(target, Loaded));
+        QVERIFY(writeBytes(target, Loaded));
         QCOMPARE(chmod(QFile::encodeName(target).constData(), mode_t(mode)), 0);
     }
     if (layout == "relative link")
@@ -414,7 +395,7 @@ void TestSettingsFaults::savedFile()
     const QStringList entries{QStringLiteral("Tilvex.ini"), QStringLiteral("elsewhere")};
     // QDir::Name puts capitals first.
 
-    SetSettingsFile(NativePath::fromString(fileName));
+    setSettingsFile(NativePath::fromString(fileName));
     Globals::setSettings({262144, 0, false});
     MessageRecorder messages;
     QVERIFY(SaveSettings(true));
@@ -531,19 +512,20 @@ void TestSettingsFaults::fileSystemFaults()
     }
     // Not the mode a new file gets, so that saving must copy it.
     const QString backingFile = backing.filePath(QStringLiteral("Tilvex.ini"));
-    QVERIFY(WriteAll(backingFile, Loaded));
+    QVERIFY(writeBytes(backingFile, Loaded));
     QCOMPARE(chmod(QFile::encodeName(backingFile).constData(), 0600), 0);
 
     Mount mount(program, arguments, mountPoint.path());
     QVERIFY2(mount.waitUntilMounted(), qPrintable(mount.errors()));
     const QString fileName = mountPoint.filePath(QStringLiteral("Tilvex.ini"));
-    SetSettingsFile(NativePath::fromString(fileName));
+    setSettingsFile(NativePath::fromString(fileName));
     for (const SettingsRecord &record : {First, Second}) {
         Globals::setSettings(record);
         MessageRecorder messages;
         QCOMPARE(SaveSettings(true), saved);
-        QCOMPARE(messages.texts, saved ? QStringList() : QStringList{SaveError(fileName)});
-        QCOMPARE(ReadAll(backingFile), saved ? EncodeSettingsRecord(record) : Loaded);
+        QCOMPARE(messages.texts,
+                 saved ? QStringList() : QStringList{ExpectedText::saveError(fileName)});
+        QCOMPARE(readBytes(backingFile), saved ? encodeSettingsRecord(record) : Loaded);
         QCOMPARE(
             QDir(backing.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
             QStringList{QStringLiteral("Tilvex.ini")});
@@ -609,7 +591,7 @@ void TestSettingsFaults::killedDuringSave()
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString fileName = dir.filePath(QStringLiteral("Tilvex.ini"));
-    QVERIFY(WriteAll(fileName, Loaded));
+    QVERIFY(writeBytes(fileName, Loaded));
 
     QProcess child;
     child.start(QCoreApplication::applicationFilePath(),
@@ -645,7 +627,7 @@ void TestSettingsFaults::killedDuringSave()
     QVERIFY(child.waitForFinished());
     QVERIFY2(killed, "the saver never made the call");
 
-    QCOMPARE(ReadAll(fileName), Loaded);
+    QCOMPARE(readBytes(fileName), Loaded);
     QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
              QStringList{QStringLiteral("Tilvex.ini")});
 }
@@ -675,13 +657,13 @@ void TestSettingsFaults::fileReplacedBeforeSave()
     const QString fileName = dir.filePath(QStringLiteral("Tilvex.ini"));
     const QString device = replacement == "link into proc" ? QStringLiteral("/proc/self/comm")
                                                            : dir.filePath(QStringLiteral("null"));
-    QVERIFY(WriteAll(fileName, Loaded));
+    QVERIFY(writeBytes(fileName, Loaded));
     LoadSettings(NativePath::fromString(fileName));
     QCOMPARE(Globals::settings(), (SettingsRecord{100, 1, true}));
 
     QVERIFY(QFile::remove(fileName));
     if (replacement == "file") {
-        QVERIFY(WriteAll(fileName, QByteArray::fromHex("000100000000000000")));
+        QVERIFY(writeBytes(fileName, QByteArray::fromHex("000100000000000000")));
     } else if (replacement == "folder") {
         QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("Tilvex.ini/inside")));
     } else if (replacement == "pipe") {
@@ -707,7 +689,7 @@ void TestSettingsFaults::fileReplacedBeforeSave()
         QVERIFY(messages.texts.isEmpty());
         QCOMPARE(describe(fileName), QStringLiteral("file 000004000000000000"));
     } else {
-        QCOMPARE(messages.texts, QStringList{SaveError(fileName)});
+        QCOMPARE(messages.texts, QStringList{ExpectedText::saveError(fileName)});
         QCOMPARE(describe(fileName), before);
     }
     QCOMPARE(describe(device), deviceBefore);
@@ -736,7 +718,7 @@ void TestSettingsFaults::pipeSwappedIn()
     QVERIFY(dir.isValid());
     const QByteArray file = QFile::encodeName(dir.filePath(QStringLiteral("Tilvex.ini")));
     const QByteArray pipe = QFile::encodeName(dir.filePath(QStringLiteral("pipe")));
-    QVERIFY(WriteAll(QFile::decodeName(file), Loaded));
+    QVERIFY(writeBytes(QFile::decodeName(file), Loaded));
     QCOMPARE(mkfifo(pipe.constData(), 0666), 0);
     QString program = QCoreApplication::applicationFilePath();
     if (inPlace) {
@@ -752,19 +734,10 @@ void TestSettingsFaults::pipeSwappedIn()
     }
 
     QProcess child;
-    child.setChildProcessModifier([inPlace] {
-        if (!inPlace)
-            return;
-        // Every update is refused, so no round waits for the disk: the race
-        // is in reaching the file.
-        const rlimit noGrowth{0, 0};
-        setrlimit(RLIMIT_FSIZE, &noGrowth);
-        constexpr gid_t NoGroup = 65534;
-        constexpr uid_t Nobody = 65534;
-        if (setgroups(0, nullptr) != 0 || setresgid(NoGroup, NoGroup, NoGroup) != 0 ||
-            setresuid(Nobody, Nobody, Nobody) != 0)
-            _exit(3);
-    });
+    // In place, every update is refused, so no round waits for the disk: the
+    // race is in reaching the file.
+    if (inPlace)
+        limitChild(child, 0, true);
     std::atomic<bool> stop = false;
     std::atomic<int> swaps = 0;
     std::thread swapper([&] {
@@ -794,7 +767,7 @@ void TestSettingsFaults::pipeSwappedIn()
     struct stat status;
     const QByteArray regular =
         stat(file.constData(), &status) == 0 && S_ISREG(status.st_mode) ? file : pipe;
-    QCOMPARE(ReadAll(QFile::decodeName(regular)), Loaded);
+    QCOMPARE(readBytes(QFile::decodeName(regular)), Loaded);
 }
 
 void TestSettingsFaults::twoInstancesUpdateInPlace()
@@ -807,7 +780,7 @@ void TestSettingsFaults::twoInstancesUpdateInPlace()
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString fileName = dir.filePath(QStringLiteral("Tilvex.ini"));
-    QVERIFY(WriteAll(fileName, EncodeSettingsRecord(First)));
+    QVERIFY(writeBytes(fileName, encodeSettingsRecord(First)));
     QCOMPARE(chmod(QFile::encodeName(dir.path()).constData(), 0755), 0);
     QCOMPARE(chmod(QFile::encodeName(fileName).constData(), 0666), 0);
     const QList<SettingsRecord> mixed{
@@ -816,18 +789,8 @@ void TestSettingsFaults::twoInstancesUpdateInPlace()
 
     QProcess failing;
     QProcess succeeding;
-    for (QProcess *child : {&failing, &succeeding}) {
-        const bool limited = child == &failing;
-        child->setChildProcessModifier([limited] {
-            if (limited) {
-                const rlimit limit{4, 4};
-                setrlimit(RLIMIT_FSIZE, &limit);
-            }
-            if (setgroups(0, nullptr) != 0 || setresgid(NoGroup, NoGroup, NoGroup) != 0 ||
-                setresuid(Nobody, Nobody, Nobody) != 0)
-                _exit(3);
-        });
-    }
+    limitChild(failing, 4, true);
+    limitChild(succeeding, -1, true);
     failing.start(m_childProgram, {QString::fromLatin1(RaceChildOption), QStringLiteral("save"),
                                    QStringLiteral("4000"), fileName});
     succeeding.start(m_childProgram,
@@ -839,7 +802,7 @@ void TestSettingsFaults::twoInstancesUpdateInPlace()
     bool mixedBefore = false;
     const QDeadlineTimer limit(150000);
     for (;;) {
-        const std::optional<SettingsRecord> now = DecodeSettingsRecord(ReadAll(fileName));
+        const std::optional<SettingsRecord> now = decodeSettingsRecord(readBytes(fileName));
         const bool isMixed = now && mixed.contains(*now);
         if (isMixed && mixedBefore)
             ++mixesSeen;
@@ -856,7 +819,7 @@ void TestSettingsFaults::twoInstancesUpdateInPlace()
         QCOMPARE(child->exitCode(), 0);
     }
     QCOMPARE(mixesSeen, 0);
-    const std::optional<SettingsRecord> last = DecodeSettingsRecord(ReadAll(fileName));
+    const std::optional<SettingsRecord> last = decodeSettingsRecord(readBytes(fileName));
     QVERIFY(last == First || last == Second);
 }
 
@@ -864,11 +827,11 @@ int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     if (argc == 3 && qstrcmp(argv[1], SaveChildOption) == 0)
-        return RunSaveChild(QString::fromLocal8Bit(argv[2]));
+        return runSaveChild(QString::fromLocal8Bit(argv[2]));
     if (argc == 3 && qstrcmp(argv[1], KilledChildOption) == 0)
-        return RunKilledChild(QString::fromLocal8Bit(argv[2]));
+        return runKilledChild(QString::fromLocal8Bit(argv[2]));
     if (argc == 5 && qstrcmp(argv[1], RaceChildOption) == 0)
-        return RunRaceChild(QString::fromLocal8Bit(argv[2]), QByteArray(argv[3]).toInt(),
+        return runRaceChild(QString::fromLocal8Bit(argv[2]), QByteArray(argv[3]).toInt(),
                             QString::fromLocal8Bit(argv[4]));
     TestSettingsFaults test;
     return QTest::qExec(&test, argc, argv);

@@ -6,6 +6,7 @@
 #include "settings/settingsrecord.h"
 #include "settings/settingsstore.h"
 #include "settingsfiles.h"
+#include "tests/common/expectedtexts.h"
 #include "tests/common/messagerecorder.h"
 #include "tests/common/settingsrecordtext.h"
 
@@ -42,57 +43,49 @@ constexpr char HoldOption[] = "--hold";
 const QByteArray Saved = QByteArray::fromHex("000004000000000000");
 const QByteArray Old = QByteArray::fromHex("640000000100000001");
 
-void Print(const QString &text)
+void printLine(const QString &text)
 {
     QFile out;
     if (out.open(stdout, QIODevice::WriteOnly))
         out.write((text + QLatin1Char('\n')).toUtf8());
 }
 
-int RunPlaceAndSave()
+int runPlaceAndSave()
 {
     QStringList dialogs;
     const MessageDialogHook previous = SetMessageDialogHook([&](const QString &text, MessageKind) {
         dialogs << text;
         return MessageResult::Ok;
     });
-    const SettingsPlace place = CurrentSettingsPlace();
+    const SettingsPlace place = currentSettingsPlace();
     LoadSettings();
     Globals::setSettings({262144, 0, false});
     const bool saved = SaveSettings(true);
     SetMessageDialogHook(previous);
-    Print(place.fileName.toString() + QLatin1Char('|') + QString::number(place.perUser));
+    printLine(place.fileName.toString() + QLatin1Char('|') + QString::number(place.perUser));
     for (const QString &dialog : std::as_const(dialogs))
-        Print(dialog);
-    Print(saved ? QStringLiteral("saved") : QStringLiteral("failed"));
+        printLine(dialog);
+    printLine(saved ? QStringLiteral("saved") : QStringLiteral("failed"));
     return 0;
 }
 
-int RunSave(const QString &fileName)
+int runSave(const QString &fileName)
 {
-    SetSettingsFile(NativePath::fromString(fileName));
-    Globals::setSettings({262144, 0, false});
-    QStringList dialogs;
-    const MessageDialogHook previous = SetMessageDialogHook([&](const QString &text, MessageKind) {
-        dialogs << text + QLatin1Char('|') + QString::fromLatin1(ReadAll(fileName).toHex());
-        return MessageResult::Ok;
-    });
-    const bool saved = SaveSettings(true);
-    SetMessageDialogHook(previous);
-    Print(saved ? QStringLiteral("saved") : QStringLiteral("failed"));
-    for (const QString &dialog : std::as_const(dialogs))
-        Print(dialog);
+    const NotedSave noted = saveNotingDialogs(fileName);
+    printLine(noted.saved ? QStringLiteral("saved") : QStringLiteral("failed"));
+    for (const QString &dialog : noted.dialogs)
+        printLine(dialog);
     return 0;
 }
 
-int RunHold(const QString &fileName)
+int runHold(const QString &fileName)
 {
     const HANDLE file =
         CreateFileW(reinterpret_cast<const wchar_t *>(QDir::toNativeSeparators(fileName).utf16()),
                     GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
     if (file == INVALID_HANDLE_VALUE)
         return 2;
-    Print(QStringLiteral("held"));
+    printLine(QStringLiteral("held"));
     char byte;
     DWORD read = 0;
     while (ReadFile(GetStdHandle(STD_INPUT_HANDLE), &byte, 1, &read, nullptr) && read == 1) {
@@ -144,7 +137,7 @@ public:
         if (!QTest::qWaitFor([&] { return QFile::exists(done); }, 120000))
             return std::nullopt;
         bool ok = false;
-        const int status = ReadAll(done).trimmed().toInt(&ok);
+        const int status = readBytes(done).trimmed().toInt(&ok);
         QFile::remove(done);
         return ok ? std::optional<int>(status) : std::nullopt;
     }
@@ -175,19 +168,19 @@ std::optional<std::pair<DWORD, quint64>> FileIdentity(const QString &fileName)
                      (quint64(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
 }
 
-QStringList Entries(const QString &folder)
+QStringList entriesOf(const QString &folder)
 {
     return QDir(folder).entryList(
         QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Name);
 }
 
-QString Native(const QString &path)
+QString nativeOf(const QString &path)
 {
     return QDir::toNativeSeparators(path);
 }
 
 // A child's output, line by line, whatever its line ends.
-QStringList Lines(const QByteArray &output)
+QStringList linesOf(const QByteArray &output)
 {
     QStringList lines;
     for (const QString &line : QString::fromUtf8(output).split(QLatin1Char('\n'))) {
@@ -302,13 +295,13 @@ QStringList TestSettingsFileWin::runCopy(const QString &folder, const QString &m
         if (status != 0)
             return {QStringLiteral("the host's run ended with ") +
                     QString::number(status.value_or(-1))};
-        return Lines(ReadAll(out));
+        return linesOf(readBytes(out));
     }
     QProcess child;
     child.start(program, QProcess::splitCommand(mode));
     if (!child.waitForFinished(120000))
         return {QStringLiteral("did not finish: ") + child.errorString()};
-    return Lines(child.readAllStandardOutput());
+    return linesOf(child.readAllStandardOutput());
 }
 
 void TestSettingsFileWin::paths_data()
@@ -393,7 +386,7 @@ void TestSettingsFileWin::place()
     QVERIFY(QFile::copy(QCoreApplication::applicationFilePath(), folder + "/copy.exe"));
     const QString beside = folder + QStringLiteral("/Tilvex.ini");
     if (inPlace == "file" || inPlace == "read-only")
-        QVERIFY(WriteAll(beside, Old));
+        QVERIFY(writeBytes(beside, Old));
     if (inPlace == "read-only")
         QVERIFY(QFile::setPermissions(beside, QFile::ReadOwner | QFile::ReadUser));
     if (inPlace == "folder")
@@ -403,13 +396,13 @@ void TestSettingsFileWin::place()
         setFolderWritable(folder, false);
     if (QTest::currentTestFailed())
         return;
-    const QStringList entries = Entries(folder);
+    const QStringList entries = entriesOf(folder);
 
     const QStringList lines = runCopy(folder, QString::fromLatin1(PlaceAndSaveOption), deep);
     const QString file = perUser ? appDataFile() : beside;
-    QStringList wanted{Native(file) + QLatin1Char('|') + QString::number(perUser)};
+    QStringList wanted{nativeOf(file) + QLatin1Char('|') + QString::number(perUser)};
     if (!saved)
-        wanted << SaveError(file);
+        wanted << ExpectedText::saveError(file);
     wanted << (saved ? QStringLiteral("saved") : QStringLiteral("failed"));
     QCOMPARE(lines.join(QLatin1Char('\n')).toLower(), wanted.join(QLatin1Char('\n')).toLower());
 
@@ -417,9 +410,9 @@ void TestSettingsFileWin::place()
     if (!perUser && saved && inPlace == "none")
         wantedEntries << QStringLiteral("Tilvex.ini");
     wantedEntries.sort();
-    QCOMPARE(Entries(folder), wantedEntries);
+    QCOMPARE(entriesOf(folder), wantedEntries);
     if (perUser || inPlace != "folder")
-        QCOMPARE(ReadAll(file), saved ? Saved : Old);
+        QCOMPARE(readBytes(file), saved ? Saved : Old);
     if (!perUser && !folderWritable)
         QCOMPARE(FileIdentity(beside), before);
 }
@@ -436,24 +429,24 @@ void TestSettingsFileWin::heldByAnotherProgram()
 {
     QFETCH(bool, save);
     const QString fileName = m_dir->filePath(QStringLiteral("Tilvex.ini"));
-    QVERIFY(WriteAll(fileName, Old));
+    QVERIFY(writeBytes(fileName, Old));
     {
         Holder holder(fileName);
         QVERIFY(holder.held());
         MessageRecorder messages;
         if (save) {
-            SetSettingsFile(NativePath::fromString(fileName));
+            setSettingsFile(NativePath::fromString(fileName));
             Globals::setSettings({262144, 0, false});
             QVERIFY(!SaveSettings(true));
-            QCOMPARE(messages.texts, QStringList{SaveError(fileName)});
+            QCOMPARE(messages.texts, QStringList{ExpectedText::saveError(fileName)});
         } else {
             LoadSettings(NativePath::fromString(fileName));
             QCOMPARE(Globals::settings(), (SettingsRecord{32, 0, false}));
             QVERIFY(messages.texts.isEmpty());
         }
     }
-    QCOMPARE(ReadAll(fileName), Old);
-    QCOMPARE(Entries(m_dir->path()), QStringList{QStringLiteral("Tilvex.ini")});
+    QCOMPARE(readBytes(fileName), Old);
+    QCOMPARE(entriesOf(m_dir->path()), QStringList{QStringLiteral("Tilvex.ini")});
 }
 
 void TestSettingsFileWin::cutShort_data()
@@ -489,7 +482,7 @@ void TestSettingsFileWin::cutShort()
     const QString folder = m_dir->filePath(QStringLiteral("game"));
     QVERIFY(QDir().mkpath(folder));
     const QString fileName = folder + QStringLiteral("/Tilvex.ini");
-    QVERIFY(WriteAll(fileName, old));
+    QVERIFY(writeBytes(fileName, old));
     const std::optional<std::pair<DWORD, quint64>> before = FileIdentity(fileName);
     if (inPlace)
         setFolderWritable(folder, false);
@@ -502,18 +495,18 @@ void TestSettingsFileWin::cutShort()
     const QByteArray script = (killed ? "" : "trap '' XFSZ; ") + QByteArray("prlimit --fsize=") +
                               QByteArray::number(limit) + ':' + QByteArray::number(limit) +
                               " wine '" + Host::unixPath(QCoreApplication::applicationFilePath()) +
-                              "' " + SaveOption + " '" + Native(fileName).toUtf8() + "' | cat > '" +
-                              out + '\'';
+                              "' " + SaveOption + " '" + nativeOf(fileName).toUtf8() +
+                              "' | cat > '" + out + '\'';
     QCOMPARE(Host::run(m_dir->path(), script), std::optional<int>(0));
-    const QStringList lines = Lines(ReadAll(m_dir->filePath(QStringLiteral("out.txt"))));
+    const QStringList lines = linesOf(readBytes(m_dir->filePath(QStringLiteral("out.txt"))));
     if (killed)
         QCOMPARE(lines, QStringList());
     else
-        QCOMPARE(lines,
-                 (QStringList{QStringLiteral("failed"), SaveError(fileName) + QLatin1Char('|') +
-                                                            QString::fromLatin1(old.toHex())}));
-    QCOMPARE(ReadAll(fileName), old);
-    QCOMPARE(Entries(folder), QStringList{QStringLiteral("Tilvex.ini")});
+        QCOMPARE(lines, (QStringList{QStringLiteral("failed"),
+                                     ExpectedText::saveError(fileName) + QLatin1Char('|') +
+                                         QString::fromLatin1(old.toHex())}));
+    QCOMPARE(readBytes(fileName), old);
+    QCOMPARE(entriesOf(folder), QStringList{QStringLiteral("Tilvex.ini")});
     if (inPlace)
         QCOMPARE(FileIdentity(fileName), before);
 }
@@ -523,11 +516,11 @@ int main(int argc, char *argv[])
     QCoreApplication app(argc, argv);
     const QStringList arguments = app.arguments();
     if (arguments.size() == 2 && arguments[1] == QLatin1String(PlaceAndSaveOption))
-        return RunPlaceAndSave();
+        return runPlaceAndSave();
     if (arguments.size() == 3 && arguments[1] == QLatin1String(SaveOption))
-        return RunSave(arguments[2]);
+        return runSave(arguments[2]);
     if (arguments.size() == 3 && arguments[1] == QLatin1String(HoldOption))
-        return RunHold(arguments[2]);
+        return runHold(arguments[2]);
     TestSettingsFileWin test;
     return QTest::qExec(&test, argc, argv);
 }

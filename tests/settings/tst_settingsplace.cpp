@@ -55,7 +55,7 @@ void TestSettingsPlace::choose()
     QFETCH(bool, perUser);
 
     const SettingsPlace place =
-        ChooseSettingsPlace({NativePath::fromString(programFolder), folderWritable, fileWritable,
+        chooseSettingsPlace({NativePath::fromString(programFolder), folderWritable, fileWritable,
                              NativePath::fromString(perUserFolder)});
     QCOMPARE(place.fileName.toString(), QDir::toNativeSeparators(fileName));
     QCOMPARE(place.perUser, perUser);
@@ -68,7 +68,7 @@ void TestSettingsPlace::programFolderIsTheExecutables()
     QVERIFY(elsewhere.isValid());
     const QString previous = QDir::currentPath();
     QVERIFY(QDir::setCurrent(elsewhere.path()));
-    const SettingsPlaceFacts facts = CurrentSettingsPlaceFacts();
+    const SettingsPlaceFacts facts = currentSettingsPlaceFacts();
     QDir::setCurrent(previous);
     const QString folder = facts.programFolder.toString();
     QVERIFY2(folder.endsWith(QDir::separator()), qPrintable(folder));

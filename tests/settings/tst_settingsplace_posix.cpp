@@ -3,6 +3,7 @@
 // names it, seen by a copy of this program started from odd places.
 #include "settings/settingsfile_posix.h"
 #include "settings/settingsplace.h"
+#include "tests/common/childlimits_posix.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -13,7 +14,6 @@
 #include <QTest>
 
 #include <fcntl.h>
-#include <grp.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -23,22 +23,19 @@ namespace {
 // its hex bytes, a space, and "1" for the player's own file or "0".
 constexpr char PlaceChildOption[] = "--place-child";
 
-int RunPlaceChild()
+int runPlaceChild()
 {
     // Told when to look, so that the test can first remove its file.
     QFile in;
     if (!in.open(stdin, QIODevice::ReadOnly) || in.readLine().isEmpty())
         return 2;
-    const SettingsPlace place = CurrentSettingsPlace();
+    const SettingsPlace place = currentSettingsPlace();
     QFile out;
     if (!out.open(stdout, QIODevice::WriteOnly))
         return 2;
     out.write(place.fileName.native().toHex() + (place.perUser ? " 1" : " 0"));
     return 0;
 }
-
-constexpr uid_t Nobody = 65534;
-constexpr gid_t NoGroup = 65534;
 
 } // namespace
 
@@ -94,7 +91,7 @@ void TestSettingsPlacePosix::perUserFolder()
     QFETCH(QByteArray, home);
     QFETCH(QByteArray, accountHome);
     QFETCH(QByteArray, folder);
-    QCOMPARE(PerUserSettingsFolder(xdgConfigHome, home, accountHome).native(), folder);
+    QCOMPARE(perUserSettingsFolder(xdgConfigHome, home, accountHome).native(), folder);
 }
 
 void TestSettingsPlacePosix::programFolder_data()
@@ -118,7 +115,7 @@ void TestSettingsPlacePosix::programFolder()
     struct stat running;
     QCOMPARE(stat("/proc/self/exe", &running), 0);
     const QByteArray folder = self.left(self.lastIndexOf('/') + 1);
-    QCOMPARE(ProgramFolderOf(executable, running).native(), known ? folder : QByteArray());
+    QCOMPARE(programFolderOf(executable, running).native(), known ? folder : QByteArray());
 }
 
 void TestSettingsPlacePosix::currentPlace_data()
@@ -223,11 +220,7 @@ void TestSettingsPlacePosix::currentPlace()
     child.setProcessEnvironment(environment);
     // The memory file lives in this process's /proc, which only its own user reaches.
     const bool drop = root && start != "memory file";
-    child.setChildProcessModifier([drop] {
-        if (drop && (setgroups(0, nullptr) != 0 || setresgid(NoGroup, NoGroup, NoGroup) != 0 ||
-                     setresuid(Nobody, Nobody, Nobody) != 0))
-            _exit(3);
-    });
+    limitChild(child, -1, drop);
     child.start(launcher, {QString::fromLatin1(PlaceChildOption)});
     QVERIFY2(child.waitForStarted(), qPrintable(child.errorString()));
     if (start == "deleted copy")
@@ -247,7 +240,7 @@ int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     if (argc == 2 && qstrcmp(argv[1], PlaceChildOption) == 0)
-        return RunPlaceChild();
+        return runPlaceChild();
     TestSettingsPlacePosix test;
     return QTest::qExec(&test, argc, argv);
 }

@@ -52,7 +52,7 @@ void TestSettingsRecord::decode()
 {
     QFETCH(QByteArray, bytes);
     QFETCH(SettingsRecord, expected);
-    QCOMPARE(DecodeSettingsRecord(bytes), std::optional<SettingsRecord>(expected));
+    QCOMPARE(decodeSettingsRecord(bytes), std::optional<SettingsRecord>(expected));
 }
 
 void TestSettingsRecord::decodeShort_data()
@@ -66,7 +66,7 @@ void TestSettingsRecord::decodeShort_data()
 void TestSettingsRecord::decodeShort()
 {
     QFETCH(QByteArray, bytes);
-    QVERIFY(!DecodeSettingsRecord(bytes).has_value());
+    QVERIFY(!decodeSettingsRecord(bytes).has_value());
 }
 
 void TestSettingsRecord::encode_data()
@@ -87,8 +87,8 @@ void TestSettingsRecord::encode()
 {
     QFETCH(SettingsRecord, record);
     QFETCH(QByteArray, bytes);
-    QCOMPARE(EncodeSettingsRecord(record), bytes);
-    QCOMPARE(DecodeSettingsRecord(bytes), std::optional<SettingsRecord>(record));
+    QCOMPARE(encodeSettingsRecord(record), bytes);
+    QCOMPARE(decodeSettingsRecord(bytes), std::optional<SettingsRecord>(record));
 }
 
 QTEST_APPLESS_MAIN(TestSettingsRecord)

@@ -3,6 +3,7 @@
 #include "settings/settingsrecord.h"
 #include "settings/settingsstore.h"
 #include "settingsfiles.h"
+#include "tests/common/expectedtexts.h"
 #include "tests/common/messagerecorder.h"
 #include "tests/common/settingsrecordtext.h"
 
@@ -15,8 +16,7 @@
 
 namespace {
 
-const QString RangeError =
-    QStringLiteral("Значение количества итераций должно быть целым числом от 8 до 262144");
+using ExpectedText::rangeError;
 
 } // namespace
 
@@ -94,7 +94,7 @@ void TestSettingsStore::load()
     QFETCH(QByteArray, bytes);
     const QString &fileName = m_fileName;
     if (place == "file")
-        QVERIFY(WriteAll(fileName, bytes));
+        QVERIFY(writeBytes(fileName, bytes));
     else if (place == "folder")
         QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("Tilvex.ini")));
 
@@ -106,18 +106,18 @@ void TestSettingsStore::load()
     QCOMPARE(Globals::SettingsFileName, QDir::toNativeSeparators(fileName));
     QVERIFY(messages.texts.isEmpty());
     if (place == "file")
-        QCOMPARE(ReadAll(fileName), bytes); // never rewritten at start-up
+        QCOMPARE(readBytes(fileName), bytes); // never rewritten at start-up
 }
 
 void TestSettingsStore::saveAndLoad()
 {
     const QString &fileName = m_fileName;
-    SetSettingsFile(NativePath::fromString(fileName));
+    setSettingsFile(NativePath::fromString(fileName));
     Globals::setSettings({262144, 1, true});
     MessageRecorder messages;
 
     QVERIFY(SaveSettings(true));
-    QCOMPARE(ReadAll(fileName), QByteArray::fromHex("000004000100000001"));
+    QCOMPARE(readBytes(fileName), QByteArray::fromHex("000004000100000001"));
 
     Globals::setSettings({7, 0, false});
     LoadSettings(NativePath::fromString(fileName));
@@ -128,12 +128,12 @@ void TestSettingsStore::saveAndLoad()
 void TestSettingsStore::saveReplacesALongerFile()
 {
     const QString &fileName = m_fileName;
-    QVERIFY(WriteAll(fileName, QByteArray(64, '\xff')));
-    SetSettingsFile(NativePath::fromString(fileName));
+    QVERIFY(writeBytes(fileName, QByteArray(64, '\xff')));
+    setSettingsFile(NativePath::fromString(fileName));
     Globals::setSettings({8, 0, false});
 
     QVERIFY(SaveSettings(false));
-    QCOMPARE(ReadAll(fileName), QByteArray::fromHex("080000000000000000"));
+    QCOMPARE(readBytes(fileName), QByteArray::fromHex("080000000000000000"));
     // Nothing left beside it.
     QCOMPARE(QDir(m_dir->path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
              QStringList{QStringLiteral("Tilvex.ini")});
@@ -142,12 +142,12 @@ void TestSettingsStore::saveReplacesALongerFile()
 void TestSettingsStore::saveIntoMissingFolder()
 {
     const QString fileName = m_dir->filePath(QStringLiteral("missing/Tilvex.ini"));
-    SetSettingsFile(NativePath::fromString(fileName));
+    setSettingsFile(NativePath::fromString(fileName));
     Globals::setSettings({100, 1, true});
 
     MessageRecorder messages;
     QVERIFY(!SaveSettings(true));
-    QCOMPARE(messages.texts, QStringList{SaveError(fileName)});
+    QCOMPARE(messages.texts, QStringList{ExpectedText::saveError(fileName)});
     QCOMPARE(messages.kinds, QList<MessageKind>{MessageKind::Error});
     QVERIFY(!QFileInfo::exists(m_dir->filePath(QStringLiteral("missing"))));
     QCOMPARE(Globals::settings(), (SettingsRecord{100, 1, true}));
@@ -174,7 +174,7 @@ void TestSettingsStore::checkIterations()
         MessageRecorder messages;
         QCOMPARE(CheckIterations(showError), inRange);
         QCOMPARE(Globals::IterationCount, inRange ? iterationCount : 32);
-        QCOMPARE(messages.texts, showError && !inRange ? QStringList{RangeError} : QStringList());
+        QCOMPARE(messages.texts, showError && !inRange ? QStringList{rangeError} : QStringList());
         if (!messages.kinds.isEmpty())
             QCOMPARE(messages.kinds.first(), MessageKind::Error);
     }

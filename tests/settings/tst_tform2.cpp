@@ -3,7 +3,9 @@
 #include "settings/settingsstore.h"
 #include "settings/tform2.h"
 #include "settingsfiles.h"
+#include "tests/common/expectedtexts.h"
 #include "tests/common/messagerecorder.h"
+#include "tests/common/modalwatch.h"
 #include "tests/common/settingsrecordtext.h"
 #include "ui/tform1.h"
 
@@ -25,20 +27,18 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTestEventList>
-#include <QTimer>
 
 #include <memory>
 
 namespace {
 
-const QString RangeError =
-    QStringLiteral("Значение количества итераций должно быть целым числом от 8 до 262144");
+using ExpectedText::rangeError;
 
 // The values in force before each test, and the file they would sit in.
 const SettingsRecord Earlier{100, 0, false};
 
 // Shown and active, so that keys and focus behave as for a user.
-bool ShowActive(QWidget &widget)
+bool showActive(QWidget &widget)
 {
     widget.show();
     QApplication::setActiveWindow(&widget);
@@ -89,7 +89,7 @@ void TestTForm2::init()
     m_dir = std::make_unique<QTemporaryDir>();
     QVERIFY(m_dir->isValid());
     m_fileName = m_dir->filePath(QStringLiteral("Tilvex.ini"));
-    SetSettingsFile(NativePath::fromString(m_fileName));
+    setSettingsFile(NativePath::fromString(m_fileName));
     Globals::setSettings(Earlier);
 }
 
@@ -213,7 +213,7 @@ void TestTForm2::dialogWindow()
 {
     TForm1 mainWindow;
     TForm2 form(&mainWindow);
-    QVERIFY(ShowActive(form));
+    QVERIFY(showActive(form));
     QCOMPARE(form.windowTitle(), QStringLiteral("Настройка"));
     QCOMPARE(form.size(), QSize(290, 225));
     QCOMPARE(form.minimumSize(), QSize(290, 225));
@@ -236,7 +236,7 @@ void TestTForm2::dialogWindow()
 void TestTForm2::tabOrder()
 {
     TForm2 form;
-    QVERIFY(ShowActive(form));
+    QVERIFY(showActive(form));
     QTRY_COMPARE(QApplication::focusWidget(), form.Edit1);
 
     QStringList visited;
@@ -267,7 +267,7 @@ void TestTForm2::showsValuesInForce()
     Globals::setSettings(settings);
 
     TForm2 form;
-    QVERIFY(ShowActive(form));
+    QVERIFY(showActive(form));
     QCOMPARE(form.Edit1->text(), QString::number(settings.IterationCount));
     QCOMPARE(form.RadioButton1->isChecked(), settings.GenerateFromCurrent == 0);
     QCOMPARE(form.RadioButton2->isChecked(), settings.GenerateFromCurrent != 0);
@@ -289,7 +289,7 @@ void TestTForm2::refuses()
 {
     QFETCH(QString, text);
     TForm2 form;
-    QVERIFY(ShowActive(form));
+    QVERIFY(showActive(form));
     QSignalSpy finished(&form, &QDialog::finished);
     form.Edit1->setText(text);
     form.RadioButton2->setChecked(true);
@@ -299,7 +299,7 @@ void TestTForm2::refuses()
     MessageRecorder messages;
     QTest::mouseClick(form.Button1, Qt::LeftButton);
 
-    QCOMPARE(messages.texts, QStringList{RangeError});
+    QCOMPARE(messages.texts, QStringList{rangeError});
     QCOMPARE(messages.kinds, QList<MessageKind>{MessageKind::Error});
     QVERIFY(form.isVisible());
     QCOMPARE(finished.count(), 0);
@@ -337,7 +337,7 @@ void TestTForm2::accepts()
     MessageRecorder messages;
     {
         TForm2 form;
-        QVERIFY(ShowActive(form));
+        QVERIFY(showActive(form));
         QSignalSpy finished(&form, &QDialog::finished);
         form.Edit1->setText(text);
         (secondRadio ? form.RadioButton2 : form.RadioButton1)->setChecked(true);
@@ -349,11 +349,11 @@ void TestTForm2::accepts()
         QVERIFY(!form.isVisible());
     }
     QCOMPARE(Globals::settings(), (SettingsRecord{iterationCount, secondRadio ? 1 : 0, checkBox}));
-    QCOMPARE(ReadAll(m_fileName), bytes);
+    QCOMPARE(readBytes(m_fileName), bytes);
 
     // A fresh dialog shows what was kept.
     TForm2 reopened;
-    QVERIFY(ShowActive(reopened));
+    QVERIFY(showActive(reopened));
     QCOMPARE(reopened.Edit1->text(), QString::number(iterationCount));
     QCOMPARE(reopened.RadioButton2->isChecked(), secondRadio);
     QCOMPARE(reopened.RadioButton1->isChecked(), !secondRadio);
@@ -364,7 +364,7 @@ void TestTForm2::failedSaveKeepsEarlierValues()
 {
     QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("Tilvex.ini")));
     TForm2 form;
-    QVERIFY(ShowActive(form));
+    QVERIFY(showActive(form));
     QSignalSpy finished(&form, &QDialog::finished);
     form.Edit1->setText(QStringLiteral("500"));
     form.RadioButton2->setChecked(true);
@@ -373,8 +373,7 @@ void TestTForm2::failedSaveKeepsEarlierValues()
     MessageRecorder messages;
     QTest::mouseClick(form.Button1, Qt::LeftButton);
 
-    QCOMPARE(messages.texts, QStringList{QStringLiteral("Не могу сохранить файл инициализации \"") +
-                                         QDir::toNativeSeparators(m_fileName) + "\""});
+    QCOMPARE(messages.texts, QStringList{ExpectedText::saveError(m_fileName)});
     QVERIFY(form.isVisible());
     QCOMPARE(finished.count(), 0);
     QCOMPARE(Globals::settings(), Earlier);
@@ -437,7 +436,7 @@ void TestTForm2::typing()
     QApplication::clipboard()->setText(QStringLiteral("77"));
 
     TForm2 form;
-    QVERIFY(ShowActive(form));
+    QVERIFY(showActive(form));
     QTRY_COMPARE(QApplication::focusWidget(), form.Edit1);
     QCOMPARE(form.Edit1->selectedText(), QStringLiteral("100"));
     events.simulate(form.Edit1);
@@ -461,7 +460,7 @@ void TestTForm2::focusReturns()
     QFETCH(QString, way);
     QFETCH(bool, selected);
     TForm2 form;
-    QVERIFY(ShowActive(form));
+    QVERIFY(showActive(form));
     QTRY_COMPARE(QApplication::focusWidget(), form.Edit1);
     // The cursor inside the number, nothing selected.
     form.Edit1->setCursorPosition(1);
@@ -498,7 +497,7 @@ void TestTForm2::shownAgain()
     QFETCH(QString, way);
     // What the player typed and chose stays when the window system shows the dialog again.
     TForm2 form;
-    QVERIFY(ShowActive(form));
+    QVERIFY(showActive(form));
     QTRY_COMPARE(QApplication::focusWidget(), form.Edit1);
     QTest::keyClicks(form.Edit1, QStringLiteral("25"));
     form.RadioButton2->setChecked(true);
@@ -543,7 +542,7 @@ void TestTForm2::keyTexts()
     QApplication::clipboard()->setText(QStringLiteral("77"));
 
     TForm2 form;
-    QVERIFY(ShowActive(form));
+    QVERIFY(showActive(form));
     QTRY_COMPARE(QApplication::focusWidget(), form.Edit1);
     QTest::keyClick(form.Edit1, Qt::Key_Home);
     QTest::keyClick(form.Edit1, Qt::Key_Right);
@@ -574,9 +573,9 @@ void TestTForm2::closing()
     QFETCH(Closing, closing);
     QFETCH(int, result);
     const QByteArray earlierFile = QByteArray::fromHex("640000000000000000");
-    QVERIFY(WriteAll(m_fileName, earlierFile));
+    QVERIFY(writeBytes(m_fileName, earlierFile));
     TForm2 form;
-    QVERIFY(ShowActive(form));
+    QVERIFY(showActive(form));
     QTRY_COMPARE(QApplication::focusWidget(), form.Edit1);
     QSignalSpy finished(&form, &QDialog::finished);
     // Every setting changes.
@@ -611,10 +610,10 @@ void TestTForm2::closing()
     QVERIFY(messages.texts.isEmpty());
     if (result == QDialog::Accepted) {
         QCOMPARE(Globals::settings(), (SettingsRecord{64, 1, true}));
-        QCOMPARE(ReadAll(m_fileName), QByteArray::fromHex("400000000100000001"));
+        QCOMPARE(readBytes(m_fileName), QByteArray::fromHex("400000000100000001"));
     } else {
         QCOMPARE(Globals::settings(), Earlier);
-        QCOMPARE(ReadAll(m_fileName), earlierFile);
+        QCOMPARE(readBytes(m_fileName), earlierFile);
     }
 }
 
@@ -622,32 +621,31 @@ void TestTForm2::openedFromTheMenu()
 {
     Globals::setSettings({32, 0, false});
     TForm1 mainWindow;
-    QVERIFY(ShowActive(mainWindow));
+    QVERIFY(showActive(mainWindow));
 
     QPointer<TForm2> opened;
     bool ownedByMainWindow = false;
+    ModalWatch<TForm2> watch([&](TForm2 &dialog) {
+        opened = &dialog;
+        ownedByMainWindow = dialog.parentWidget() == &mainWindow;
+        dialog.Edit1->setText(QStringLiteral("8"));
+        dialog.RadioButton2->setChecked(true);
+        dialog.Button1->click();
+    });
     // The dialog opens from the event loop, after the key.
     QTest::keyClick(&mainWindow, Qt::Key_O, Qt::ControlModifier);
-    QTimer::singleShot(0, this, [&] {
-        opened = qobject_cast<TForm2 *>(QApplication::activeModalWidget());
-        if (!opened)
-            return;
-        ownedByMainWindow = opened->parentWidget() == &mainWindow;
-        opened->Edit1->setText(QStringLiteral("8"));
-        opened->RadioButton2->setChecked(true);
-        opened->Button1->click();
-    });
 
-    QTRY_VERIFY(ownedByMainWindow);
+    QVERIFY(watch.wait());
+    QVERIFY(ownedByMainWindow);
     QVERIFY(opened.isNull()); // destroyed once closed
     QCOMPARE(Globals::settings(), (SettingsRecord{8, 1, false}));
-    QCOMPARE(ReadAll(m_fileName), QByteArray::fromHex("080000000100000000"));
+    QCOMPARE(readBytes(m_fileName), QByteArray::fromHex("080000000100000000"));
 
     // The next new game walks the eight steps.
     QSignalSpy titles(&mainWindow, &QWidget::windowTitleChanged);
     mainWindow.N2->trigger();
     QTRY_VERIFY(!titles.isEmpty());
-    QCOMPARE(titles.first().first().toString(), QStringLiteral("Расчёт (12%)"));
+    QCOMPARE(titles.first().first().toString(), ExpectedText::progressCaption(12));
 }
 
 void TestTForm2::numberFieldName()

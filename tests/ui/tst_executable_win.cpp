@@ -1,5 +1,6 @@
 // What Windows reads from tilvex.exe before the game runs: its version, its
 // manifest and its main icon, through the system's own calls.
+#include "buildfacts.h"
 #include "game/title.h"
 
 #include <QImage>
@@ -14,14 +15,14 @@
 
 namespace {
 
-const wchar_t *Executable()
+const wchar_t *executablePath()
 {
     static const std::wstring path = QStringLiteral(TILVEX_EXECUTABLE).toStdWString();
     return path.c_str();
 }
 
 // A string of the version resource's Russian, UTF-16 block; empty when missing.
-QString VersionString(const QByteArray &info, const char *name)
+QString versionString(const QByteArray &info, const char *name)
 {
     void *value = nullptr;
     UINT length = 0;
@@ -39,9 +40,9 @@ struct LibraryDeleter
 using Library = std::unique_ptr<std::remove_pointer_t<HMODULE>, LibraryDeleter>;
 
 // The executable's resources, without running it.
-Library Resources()
+Library loadResources()
 {
-    return Library(LoadLibraryExW(Executable(), nullptr,
+    return Library(LoadLibraryExW(executablePath(), nullptr,
                                   LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE));
 }
 
@@ -64,8 +65,11 @@ void TestExecutable::version_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("value");
     QTest::newRow("product name: the program title") << "ProductName" << ProgramTitle();
-    QTest::newRow("product version") << "ProductVersion" << QStringLiteral(TILVEX_VERSION);
-    QTest::newRow("file version") << "FileVersion" << QStringLiteral(TILVEX_VERSION);
+    QTest::newRow("product version")
+        << "ProductVersion" << QString::fromLatin1(BuildFacts::version);
+    QTest::newRow("file version") << "FileVersion" << QString::fromLatin1(BuildFacts::version);
+    QTest::newRow("company name: the publisher")
+        << "CompanyName" << QString::fromLatin1(BuildFacts::publisher);
     QTest::newRow("file name") << "OriginalFilename" << QStringLiteral("tilvex.exe");
 }
 
@@ -74,11 +78,11 @@ void TestExecutable::version()
     QFETCH(QString, name);
     QFETCH(QString, value);
     DWORD ignored = 0;
-    const DWORD size = GetFileVersionInfoSizeW(Executable(), &ignored);
+    const DWORD size = GetFileVersionInfoSizeW(executablePath(), &ignored);
     QVERIFY2(size > 0, "no version resource");
     QByteArray info(qsizetype(size), '\0');
-    QVERIFY(GetFileVersionInfoW(Executable(), 0, size, info.data()));
-    QCOMPARE(VersionString(info, name.toLatin1().constData()), value);
+    QVERIFY(GetFileVersionInfoW(executablePath(), 0, size, info.data()));
+    QCOMPARE(versionString(info, name.toLatin1().constData()), value);
 
     // The numbers Explorer compares, the same version again.
     VS_FIXEDFILEINFO *fixed = nullptr;
@@ -88,7 +92,7 @@ void TestExecutable::version()
                                 .arg(HIWORD(fixed->dwProductVersionMS))
                                 .arg(LOWORD(fixed->dwProductVersionMS))
                                 .arg(HIWORD(fixed->dwProductVersionLS));
-    QCOMPARE(numbers, QStringLiteral(TILVEX_VERSION));
+    QCOMPARE(numbers, QString::fromLatin1(BuildFacts::version));
 }
 
 void TestExecutable::manifest_data()
@@ -104,7 +108,7 @@ void TestExecutable::manifest_data()
 void TestExecutable::manifest()
 {
     QFETCH(QString, says);
-    const Library module = Resources();
+    const Library module = loadResources();
     QVERIFY(module);
     // The manifest Windows reads when it creates the process.
     const HRSRC found = FindResourceW(module.get(), MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(24));
@@ -118,10 +122,10 @@ void TestExecutable::manifest()
 // The main icon, the first in the file, is the program icon at 32 x 32.
 void TestExecutable::icon()
 {
-    const Library module = Resources();
+    const Library module = loadResources();
     QVERIFY(module);
     HICON icon = nullptr;
-    QCOMPARE(ExtractIconExW(Executable(), 0, &icon, nullptr, 1), UINT(1));
+    QCOMPARE(ExtractIconExW(executablePath(), 0, &icon, nullptr, 1), UINT(1));
     QVERIFY(icon);
     // Premultiplied: the colour of a transparent pixel means nothing.
     const QImage image =

@@ -1,4 +1,7 @@
 // Installing into a prefix: the program, its menu entry, icons, metadata and manual pages.
+#include "buildfacts.h"
+#include "tests/common/expectedtexts.h"
+
 #include <QFileInfo>
 #include <QImage>
 #include <QProcess>
@@ -92,7 +95,7 @@ void TestInstall::install()
     QVERIFY(program.isFile());
     QVERIFY(program.isExecutable());
 
-    for (const int size : {16, 24, 32, 48, 64, 128, 256}) {
+    for (const int size : BuildFacts::iconSizes) {
         const QImage icon(prefix +
                           QStringLiteral("/share/icons/hicolor/%1x%1/apps/tilvex.png").arg(size));
         QCOMPARE(icon.size(), QSize(size, size));
@@ -105,7 +108,7 @@ void TestInstall::install()
         QVERIFY2(QFileInfo(prefix + QLatin1String(page)).isFile(), page);
 
     // One id names the entry and the metadata, and the metadata launches the entry.
-    const QString id = QStringLiteral("ru.tilvex.tilvex");
+    const QString id = QString::fromLatin1(BuildFacts::appId);
     const QString metainfo = prefix + QStringLiteral("/share/metainfo/%1.metainfo.xml").arg(id);
     const Run accepted = run(QStringLiteral("appstreamcli"),
                              {QStringLiteral("validate"), QStringLiteral("--no-net"), metainfo});
@@ -114,7 +117,7 @@ void TestInstall::install()
     QCOMPARE(elementTexts(metainfo, QStringLiteral("launchable")),
              QStringList{id + QStringLiteral(".desktop")});
     QCOMPARE(elementTexts(metainfo, QStringLiteral("name")),
-             (QStringList{QStringLiteral("Tilvex"), QStringLiteral("Тилвекс")}));
+             (QStringList{QStringLiteral("Tilvex"), ExpectedText::programTitle}));
 
     const QString entryPath = prefix + QStringLiteral("/share/applications/%1.desktop").arg(id);
     const Run validated = run(QStringLiteral("desktop-file-validate"), {entryPath});
@@ -126,7 +129,7 @@ void TestInstall::install()
     const QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'));
     QCOMPARE(lines.first(), QStringLiteral("[Desktop Entry]"));
     QCOMPARE(entryValue(lines, QStringLiteral("Name")), QStringLiteral("Tilvex"));
-    QCOMPARE(entryValue(lines, QStringLiteral("Name[ru]")), QStringLiteral("Тилвекс"));
+    QCOMPARE(entryValue(lines, QStringLiteral("Name[ru]")), ExpectedText::programTitle);
     QVERIFY(!entryValue(lines, QStringLiteral("Comment")).isEmpty());
     QVERIFY(!entryValue(lines, QStringLiteral("Comment[ru]")).isEmpty());
     QCOMPARE(entryValue(lines, QStringLiteral("Icon")), QStringLiteral("tilvex"));

@@ -1,5 +1,7 @@
 // The main window: start-up state, menu, fixed outer size and keys.
 #include "settings/tform2.h"
+#include "tests/common/expectedtexts.h"
+#include "tests/common/modalwatch.h"
 #include "tests/ui/formstate.h"
 #include "ui/tform1.h"
 #include "ui/tform3.h"
@@ -10,12 +12,10 @@
 #include <QMenuBar>
 #include <QSignalSpy>
 #include <QTest>
-#include <QTimer>
 
 namespace {
 
-const QList<int> solved{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 0};
-const QList<int> afterFirstGame{1, 2, 3, 4, 5, 10, 6, 7, 0, 13, 11, 12, 14, 9, 8, 15};
+const Cells afterFirstGame{1, 2, 3, 4, 5, 10, 6, 7, 0, 13, 11, 12, 14, 9, 8, 15};
 
 } // namespace
 
@@ -49,7 +49,7 @@ void TestTForm1::startUp()
     TForm1 form;
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
-    QCOMPARE(form.windowTitle(), QStringLiteral("Тилвекс"));
+    QCOMPARE(form.windowTitle(), ExpectedText::programTitle);
     // The outer size holds the frame that the window system reports.
     const QMargins frame = form.windowHandle()->frameMargins();
     QCOMPARE(form.frameGeometry().size(), QSize(264, 302));
@@ -104,9 +104,9 @@ void TestTForm1::newGameAndVictoryPosition()
 
     QTest::keyClick(&form, Qt::Key_N, Qt::ControlModifier);
     QTRY_COMPARE(cells(form), afterFirstGame);
-    QCOMPARE(titles.first().first().toString(), QStringLiteral("Расчёт (3%)"));
-    QCOMPARE(titles.last().first().toString(), QStringLiteral("Тилвекс"));
-    QCOMPARE(form.windowTitle(), QStringLiteral("Тилвекс"));
+    QCOMPARE(titles.first().first().toString(), ExpectedText::progressCaption(3));
+    QCOMPARE(titles.last().first().toString(), ExpectedText::programTitle);
+    QCOMPARE(form.windowTitle(), ExpectedText::programTitle);
     QVERIFY(form.MenuVictoryPosition->isEnabled());
 
     form.MenuVictoryPosition->trigger();
@@ -250,15 +250,10 @@ void TestTForm1::accessiblePressReturnsFirst()
 
     // A dialog that opened inside the press would have to close before it returns.
     QString seen;
-    QTimer poll;
-    poll.setInterval(10);
-    connect(&poll, &QTimer::timeout, [&] {
-        if (QWidget *modal = QApplication::activeModalWidget()) {
-            seen = QString::fromLatin1(modal->metaObject()->className());
-            modal->close();
-        }
+    const ModalWatch<> watch([&seen](QWidget &modal) {
+        seen = QString::fromLatin1(modal.metaObject()->className());
+        modal.close();
     });
-    poll.start();
     pressAccessibly(menu, action);
     QVERIFY(seen.isEmpty());
     QCOMPARE(cells(form), solved);

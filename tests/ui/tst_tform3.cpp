@@ -1,5 +1,8 @@
 // The about box: opened from the menu, its parts, every way to close it; the program icon at its
 // sizes.
+#include "buildfacts.h"
+#include "tests/common/expectedtexts.h"
+#include "tests/common/modalwatch.h"
 #include "tests/ui/formstate.h"
 #include "ui/programicon.h"
 #include "ui/tform1.h"
@@ -14,7 +17,6 @@
 #include <QPushButton>
 #include <QSet>
 #include <QTest>
-#include <QTimer>
 
 #include <functional>
 
@@ -33,29 +35,16 @@ struct AboutRun
 AboutRun runAbout(TForm1 &form, const std::function<void(TForm3 &)> &act)
 {
     AboutRun run;
-    QTimer poll;
-    poll.setInterval(10);
-    int ticksLeft = 500;
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        if (auto *box = qobject_cast<TForm3 *>(QApplication::activeModalWidget())) {
-            poll.stop();
-            run.opened = true;
-            run.box = box;
-            act(*box);
-            run.closedBy = !box->isVisible();
-            if (box->isVisible())
-                box->reject();
-        } else if (--ticksLeft == 0) {
-            poll.stop();
-            for (TForm3 *box : form.findChildren<TForm3 *>())
-                box->reject();
-        }
+    ModalWatch<TForm3> watch([&](TForm3 &box) {
+        run.box = &box;
+        act(box);
+        run.closedBy = !box.isVisible();
+        if (box.isVisible())
+            box.reject();
     });
-    poll.start();
-    form.N7->trigger();
     // The box opens from the event loop.
-    // A box that never opens is reported by run.opened.
-    (void)QTest::qWaitFor([&poll] { return !poll.isActive(); }, 10000);
+    form.N7->trigger();
+    run.opened = watch.wait();
     return run;
 }
 
@@ -240,7 +229,7 @@ void TestTForm3::closing()
     // A game under way, so that a board put back in order would show.
     form.N2->trigger();
     QTRY_VERIFY(form.MenuVictoryPosition->isEnabled());
-    const QList<int> before = cells(form);
+    const Cells before = cells(form);
 
     const AboutRun run = runAbout(form, [how](TForm3 &box) {
         switch (how) {
@@ -270,7 +259,7 @@ void TestTForm3::closing()
     QVERIFY(form.isVisible());
     QCOMPARE(cells(form), before);
     QVERIFY(form.MenuVictoryPosition->isEnabled());
-    QCOMPARE(form.windowTitle(), QStringLiteral("Тилвекс"));
+    QCOMPARE(form.windowTitle(), ExpectedText::programTitle);
 }
 
 void TestTForm3::windowsIcon_data()
@@ -319,7 +308,7 @@ void TestTForm3::windowsIcon()
 void TestTForm3::desktopIcons_data()
 {
     QTest::addColumn<int>("size");
-    for (const int size : {16, 24, 32, 48, 64, 128, 256})
+    for (const int size : BuildFacts::iconSizes)
         QTest::addRow("%dx%d", size, size) << size;
 }
 
@@ -349,12 +338,11 @@ void TestTForm3::desktopIcons()
 void TestTForm3::programIcon()
 {
     const QIcon icon = ProgramIcon();
-    const QList<int> sizes = {16, 24, 32, 48, 64, 128, 256};
     QList<QSize> expected;
-    for (const int size : sizes)
+    for (const int size : BuildFacts::iconSizes)
         expected << QSize(size, size);
     QCOMPARE(icon.availableSizes(), expected);
-    for (const int size : sizes) {
+    for (const int size : BuildFacts::iconSizes) {
         QCOMPARE(pixels(icon.pixmap(QSize(size, size), 1.0).toImage()),
                  pixels(QImage(rendered(size))));
     }
