@@ -4,6 +4,8 @@
 #include "ui/programicon.h"
 #include "ui/tform1.h"
 
+#include "buildfacts.h"
+
 #include <QApplication>
 
 #include <cstdio>
@@ -18,7 +20,7 @@ int main(int argc, char *argv[])
     // Every window, the taskbar button among them, shows the program icon.
     app.setWindowIcon(ProgramIcon());
     // Ties the windows to the installed desktop entry, whose icon Wayland docks show.
-    QGuiApplication::setDesktopFileName(QStringLiteral(TILVEX_APP_ID));
+    QGuiApplication::setDesktopFileName(QString::fromLatin1(BuildFacts::appId));
     InstallPositionalShortcuts();
     TForm1 form;
     form.show();

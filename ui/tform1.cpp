@@ -49,27 +49,19 @@ TForm1::TForm1(const QStringList &fontFamilies, QWidget *parent) : QMainWindow(p
 
     // These run from the event loop, so that a screen reader pressing one gets
     // its answer at once rather than when the dialog closes or a long shuffle
-    // ends. A modal window keeps them out, as it keeps out the mouse.
-    const auto queued = [this](QAction *item, void (TForm1::*handler)()) {
-        connect(item, &QAction::triggered, this, [this, handler] {
-            QMetaObject::invokeMethod(
-                this,
-                [this, handler] {
-                    if (!QApplication::activeModalWidget())
-                        (this->*handler)();
-                },
-                Qt::QueuedConnection);
+    // ends; a held key's repeats fold into one more run, and Esc pressed
+    // meanwhile closes the window before it. A modal window keeps them out,
+    // as it keeps out the mouse.
+    const auto folded = [this](QAction *item, void (TForm1::*handler)()) {
+        ConnectFolded(item, this, [this, handler] {
+            if (!QApplication::activeModalWidget() && isVisible())
+                (this->*handler)();
         });
     };
-    // A held Ctrl+N's repeats, queued while a long shuffle ran, make one more
-    // game, not one each; Esc pressed meanwhile closes the window before it.
-    ConnectFolded(N2, this, [this] {
-        if (!QApplication::activeModalWidget() && isVisible())
-            N2Click();
-    });
+    folded(N2, &TForm1::N2Click);
     connect(MenuVictoryPosition, &QAction::triggered, this, &TForm1::MenuVictoryPositionClick);
-    queued(N5, &TForm1::N5Click);
-    queued(N7, &TForm1::N7Click);
+    folded(N5, &TForm1::N5Click);
+    folded(N7, &TForm1::N7Click);
 
     FormCreate(fontFamilies);
 }
@@ -78,8 +70,13 @@ void TForm1::FormCreate(const QStringList &fontFamilies)
 {
     constexpr int CellWidth = Board::CellWidth;
     constexpr int CellHeight = Board::CellHeight;
-    WindowWidth = 4 * CellWidth + 8;
-    WindowHeight = 4 * CellHeight + 27 + 19;
+    // The outer size a framed window of this board has at 96 dpi: the frame's
+    // two borders across, its title bar and borders down, and the menu bar.
+    constexpr int FrameWidth = 8;
+    constexpr int FrameHeight = 27;
+    constexpr int MenuBarHeight = 19;
+    WindowWidth = 4 * CellWidth + FrameWidth;
+    WindowHeight = 4 * CellHeight + FrameHeight + MenuBarHeight;
     FormResize();
     CentreOnScreen(this);
 
