@@ -1,4 +1,5 @@
 // Program start: the application, then the main window until it closes.
+#include "platform/fixedwindow.h"
 #include "platform/positionalshortcuts.h"
 #include "settings/settingsstore.h"
 #include "ui/programicon.h"
@@ -20,6 +21,7 @@ int main(int argc, char *argv[])
     // Ties the windows to the installed desktop entry, whose icon Wayland docks show.
     QGuiApplication::setDesktopFileName(QStringLiteral(TILVEX_APP_ID));
     InstallPositionalShortcuts();
+    KeepModalWindowsInFront();
     TForm1 form;
     form.show();
     const int status = app.exec();
