@@ -1,4 +1,5 @@
 // Program start: the application, then the main window until it closes.
+#include "platform/displayserver.h"
 #include "platform/fixedwindow.h"
 #include "platform/positionalshortcuts.h"
 #include "settings/settingsstore.h"
@@ -12,6 +13,7 @@
 
 int main(int argc, char *argv[])
 {
+    ChoosePlatform();
     QApplication app(argc, argv);
     // Before any window: the settings are in force when the first one is built.
     LoadSettings();
