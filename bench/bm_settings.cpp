@@ -16,7 +16,7 @@ bool useFileIn(const QTemporaryDir &folder, benchmark::State &state)
         state.SkipWithError("no temporary folder");
         return false;
     }
-    LoadSettings(folder.filePath(QStringLiteral("Tilvex.ini")));
+    LoadSettings(NativePath::fromString(folder.filePath(QStringLiteral("Tilvex.ini"))));
     return true;
 }
 
@@ -25,14 +25,14 @@ void BM_LoadSettings(benchmark::State &state)
     QTemporaryDir folder;
     if (!useFileIn(folder, state))
         return;
-    const QString fileName = Globals::SettingsFileName;
+    const NativePath file = NativePath::fromString(Globals::SettingsFileName);
     Globals::setSettings({1000, 0, false});
     if (!SaveSettings(false)) {
         state.SkipWithError("the settings file could not be written");
         return;
     }
     for (auto _ : state)
-        LoadSettings(fileName);
+        LoadSettings(file);
 }
 BENCHMARK(BM_LoadSettings)->Unit(benchmark::kMicrosecond);
 

@@ -73,7 +73,7 @@ void checkStartUp(const std::uint8_t *data, std::size_t size)
 
     // Other values than the expected ones, so each one must be overwritten.
     Globals::setSettings({7, expected.GenerateFromCurrent ^ 1, !expected.ShowShuffling});
-    LoadSettings(fileName);
+    LoadSettings(NativePath::fromString(fileName));
     check(Globals::SettingsFileName == fileName);
     check(Globals::settings() == expected);
 }

@@ -5,8 +5,9 @@
 
 // The letter key (Qt::Key_A to Qt::Key_Z) that a US keyboard has at the key
 // with this native scan code, or 0 for any other key. The scan code is the
-// one X11 and Wayland report under Linux: the evdev code + 8. Elsewhere
-// (no such codes known) always 0.
+// one the system reports: under Linux, X11's and Wayland's keycode (the evdev
+// code + 8); under Windows, the keyboard's set-1 code, 0x100 added for an
+// extended key.
 int UsLetterAtScanCode(quint32 nativeScanCode);
 
 // Lets Ctrl+<key> trigger the shortcut of the key's US letter when the layout

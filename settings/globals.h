@@ -27,7 +27,8 @@ extern bool ShowShuffling;
 SettingsRecord settings();
 void setSettings(const SettingsRecord &record);
 
-// Full path of the settings file, set when the settings are loaded.
+// Full path of the settings file as the player is shown it, set with the file
+// the settings are loaded from and saved to.
 extern QString SettingsFileName;
 
 } // namespace Globals

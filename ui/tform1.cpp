@@ -5,6 +5,7 @@
 #include "game/title.h"
 #include "game/tpanel15.h"
 #include "platform/fixedwindow.h"
+#include "platform/foldedtrigger.h"
 #include "platform/formfont.h"
 #include "platform/panelgrid.h"
 #include "platform/screencentre.h"
@@ -60,7 +61,12 @@ TForm1::TForm1(const QStringList &fontFamilies, QWidget *parent) : QMainWindow(p
                 Qt::QueuedConnection);
         });
     };
-    queued(N2, &TForm1::N2Click);
+    // A held Ctrl+N's repeats, queued while a long shuffle ran, make one more
+    // game, not one each; Esc pressed meanwhile closes the window before it.
+    ConnectFolded(N2, this, [this] {
+        if (!QApplication::activeModalWidget() && isVisible())
+            N2Click();
+    });
     connect(MenuVictoryPosition, &QAction::triggered, this, &TForm1::MenuVictoryPositionClick);
     queued(N5, &TForm1::N5Click);
     queued(N7, &TForm1::N7Click);

@@ -6,9 +6,10 @@ import os
 import re
 import subprocess
 import sys
+import time
 
-from e2elib import (FIRST_WALK, KEY_AT_B, KEY_AT_G, KEY_AT_N, KEY_AT_O, OUTER_SIZE, PATIENCE,
-                    SCREEN, SOLVED, TITLE, XK_Cyrillic_shcha, XK_Cyrillic_te, XK_n, XK_o,
+from e2elib import (CASE_LIMIT, FIRST_WALK, KEY_AT_B, KEY_AT_G, KEY_AT_N, KEY_AT_O, OUTER_SIZE,
+                    PATIENCE, SCREEN, SOLVED, TITLE, XK_Cyrillic_shcha, XK_Cyrillic_te, XK_n, XK_o,
                     CaptionSpy, Failure, Keys, Session, check, main, popups, read_file,
                     settings_record, show, wait_for, walked)
 
@@ -449,6 +450,48 @@ def case_dialogs_managed(args):
         check_dialog_frame(session, confirm, "the victory question")
 
 
+def case_held_new_game(args):
+    """Ctrl+N held through a drawn shuffle: the repeats queued meanwhile make
+    one more game, not one each, so Esc pressed during that one closes the
+    game when it ends."""
+    # Long enough to hold the key inside it, short enough to wait for.
+    with Session(args.program, settings=settings_record(8192, 0, True)) as session:
+        # The server repeats a held key, quickly: over 30 repeats in the hold below.
+        session.x(["xset", "r", "on", "r", "rate", "200", "30"])
+        check(re.search(r"auto repeat:\s+on", session.x(["xset", "q"])),
+              "the X server does not repeat held keys")
+
+        def percent():
+            match = PROGRESS.fullmatch(session.title(session.window) or "")
+            return int(match.group(1)) if match else None
+
+        session.x(["xdotool", "keydown", "ctrl+n"])
+        try:
+            wait_for("the shuffle to start", lambda: percent() is not None)
+            # Held, not waited on: the time the player keeps the key down.
+            time.sleep(1.2)
+        finally:
+            session.x(["xdotool", "keyup", "ctrl+n"])
+        first = percent()
+        check(first is not None and first < 100, "the shuffle ended before the key was released")
+        # The next game starts over from a low count.
+        highest = [first]
+
+        def next_game_started():
+            now = percent()
+            if now is None:
+                return False
+            started = now < highest[0]
+            highest[0] = max(highest[0], now)
+            return started
+
+        wait_for("the next game", next_game_started, timeout=CASE_LIMIT / 2)
+        session.key("Escape")
+        # One game more than the first at most: the one running closes the game.
+        status = session.wait_exit()
+        check(status == 0, f"the game ended with status {status}")
+
+
 CASES = {
     "window": case_window,
     "window_managed": case_window_managed,
@@ -462,6 +505,8 @@ CASES = {
     "shortcuts_ru": case_shortcuts_ru,
     "shortcuts_us_ru": case_shortcuts_us_ru,
     "dialogs_managed": case_dialogs_managed,
+    # Ctrl+N held through a drawn shuffle: one more game at most, and Esc obeyed after it.
+    "held_new_game": case_held_new_game,
     **{f"escape_after_{name}": escape_case(path) for name, path in ESCAPE_PATHS.items()},
 }
 

@@ -11,9 +11,19 @@
 
 namespace {
 
+#ifdef Q_OS_WIN
+// Set-1 scan codes of a PC keyboard, as Windows key messages carry them.
+constexpr quint32 KeyN = 0x31, KeyO = 0x18, KeyQ = 0x10, KeyP = 0x19, KeyA = 0x1e, KeyL = 0x26,
+                  KeyZ = 0x2c, KeyM = 0x32, Key1 = 0x02, KeySemicolon = 0x27, KeyEscape = 0x01;
+// N's code with the extended-key bit: another key that shares its low byte.
+constexpr quint32 NotN = 0x131;
+#else
 // X11 keycodes of a PC keyboard as `xmodmap -pke` lists them for the us layout.
 constexpr quint32 KeyN = 57, KeyO = 32, KeyQ = 24, KeyP = 33, KeyA = 38, KeyL = 46, KeyZ = 52,
                   KeyM = 58, Key1 = 10, KeySemicolon = 47, KeyEscape = 9;
+// The evdev code of N, without X11's offset of 8.
+constexpr quint32 NotN = 49;
+#endif
 
 // What a Russian layout types on those keys, as Qt names the keys.
 constexpr int CyrillicTe = 0x0422, CyrillicShcha = 0x0429, CyrillicEf = 0x0424;
@@ -70,7 +80,7 @@ void TestPositionalShortcuts::usLetter_data()
     QTest::newRow("semicolon, after L") << KeySemicolon << 0;
     QTest::newRow("Escape") << KeyEscape << 0;
     QTest::newRow("no scan code") << quint32(0) << 0;
-    QTest::newRow("evdev code of N without the offset") << quint32(49) << 0;
+    QTest::newRow("N's code, off by what the system adds") << NotN << 0;
 }
 
 void TestPositionalShortcuts::usLetter()

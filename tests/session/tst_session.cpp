@@ -56,7 +56,7 @@ void TestSession::session()
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString fileName = dir.filePath(QStringLiteral("Tilvex.ini"));
-    LoadSettings(fileName);
+    LoadSettings(NativePath::fromString(fileName));
     QCOMPARE(Globals::settings(), (SettingsRecord{32, 0, false}));
 
     TForm1 form;

@@ -1,7 +1,9 @@
 // Where the settings file lives, chosen from what the program finds at start-up.
 #include "settings/settingsplace.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -20,46 +22,27 @@ void TestSettingsPlace::choose_data()
     QTest::addColumn<QString>("programFolder");
     QTest::addColumn<bool>("folderWritable");
     QTest::addColumn<bool>("fileWritable");
-    QTest::addColumn<QString>("xdgConfigHome");
-    QTest::addColumn<QString>("home");
-    QTest::addColumn<QString>("accountHome");
+    QTest::addColumn<QString>("perUserFolder");
     QTest::addColumn<QString>("fileName");
     QTest::addColumn<bool>("perUser");
 
     const QString games = QStringLiteral("/usr/games/");
-    const QString xdg = QStringLiteral("/tmp/cfg");
-    const QString home = QStringLiteral("/home/player");
-    const QString account = QStringLiteral("/home/account");
+    const QString own = QStringLiteral("/home/player/.config/tilvex/");
     const QString beside = QStringLiteral("/usr/games/Tilvex.ini");
-    const QString inXdg = QStringLiteral("/tmp/cfg/tilvex/Tilvex.ini");
-    const QString inHome = QStringLiteral("/home/player/.config/tilvex/Tilvex.ini");
-    const QString inAccount = QStringLiteral("/home/account/.config/tilvex/Tilvex.ini");
+    const QString inOwn = QStringLiteral("/home/player/.config/tilvex/Tilvex.ini");
 
-    QTest::newRow("writable folder")
-        << games << true << false << xdg << home << account << beside << false;
+    QTest::newRow("writable folder") << games << true << false << own << beside << false;
     QTest::newRow("writable file in a read-only folder")
-        << games << false << true << xdg << home << account << beside << false;
+        << games << false << true << own << beside << false;
     QTest::newRow("read-only folder, no writable file")
-        << games << false << false << xdg << home << account << inXdg << true;
-    QTest::newRow("unknown folder")
-        << QString() << true << true << xdg << home << account << inXdg << true;
-    QTest::newRow("program at the root")
-        << "/" << true << false << xdg << home << account << "/Tilvex.ini" << false;
-    QTest::newRow("XDG_CONFIG_HOME unset")
-        << games << false << false << QString() << home << account << inHome << true;
-    QTest::newRow("XDG_CONFIG_HOME relative")
-        << games << false << false << "cfg" << home << account << inHome << true;
-    QTest::newRow("XDG_CONFIG_HOME with a final slash")
-        << games << false << false << "/tmp/cfg/" << home << account << inXdg << true;
-    QTest::newRow("HOME unset") << games << false << false << QString() << QString() << account
-                                << inAccount << true;
-    QTest::newRow("HOME relative")
-        << games << false << false << QString() << "player" << account << inAccount << true;
-    QTest::newRow("HOME is the root") << games << false << false << QString() << "/" << account
-                                      << "/.config/tilvex/Tilvex.ini" << true;
+        << games << false << false << own << inOwn << true;
+    QTest::newRow("unknown folder") << QString() << true << true << own << inOwn << true;
+    QTest::newRow("program at the root") << "/" << true << false << own << "/Tilvex.ini" << false;
     // Never a path relative to whatever the working folder is.
-    QTest::newRow("no home at all")
-        << games << false << false << QString() << QString() << "nowhere" << QString() << false;
+    QTest::newRow("no folder of the player's own")
+        << games << false << false << QString() << QString() << false;
+    QTest::newRow("writable folder, no folder of the player's own")
+        << games << true << false << QString() << beside << false;
 }
 
 void TestSettingsPlace::choose()
@@ -67,15 +50,14 @@ void TestSettingsPlace::choose()
     QFETCH(QString, programFolder);
     QFETCH(bool, folderWritable);
     QFETCH(bool, fileWritable);
-    QFETCH(QString, xdgConfigHome);
-    QFETCH(QString, home);
-    QFETCH(QString, accountHome);
+    QFETCH(QString, perUserFolder);
     QFETCH(QString, fileName);
     QFETCH(bool, perUser);
 
-    const SettingsPlace place = ChooseSettingsPlace(
-        {programFolder, folderWritable, fileWritable, xdgConfigHome, home, accountHome});
-    QCOMPARE(place.fileName, fileName);
+    const SettingsPlace place =
+        ChooseSettingsPlace({NativePath::fromString(programFolder), folderWritable, fileWritable,
+                             NativePath::fromString(perUserFolder)});
+    QCOMPARE(place.fileName.toString(), QDir::toNativeSeparators(fileName));
     QCOMPARE(place.perUser, perUser);
 }
 
@@ -88,7 +70,10 @@ void TestSettingsPlace::programFolderIsTheExecutables()
     QVERIFY(QDir::setCurrent(elsewhere.path()));
     const SettingsPlaceFacts facts = CurrentSettingsPlaceFacts();
     QDir::setCurrent(previous);
-    QCOMPARE(facts.programFolder, QStringLiteral(TEST_EXECUTABLE_DIR "/"));
+    const QString folder = facts.programFolder.toString();
+    QVERIFY2(folder.endsWith(QDir::separator()), qPrintable(folder));
+    QCOMPARE(QFileInfo(folder).canonicalFilePath(),
+             QFileInfo(QCoreApplication::applicationDirPath()).canonicalFilePath());
 }
 
 QTEST_GUILESS_MAIN(TestSettingsPlace)

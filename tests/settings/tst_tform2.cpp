@@ -1,5 +1,6 @@
 // The settings dialog: its layout, what it shows, what it accepts and refuses, and its key filter.
 #include "settings/globals.h"
+#include "settings/settingsstore.h"
 #include "settings/tform2.h"
 #include "settingsfiles.h"
 #include "tests/common/messagerecorder.h"
@@ -10,6 +11,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QContextMenuEvent>
 #include <QDir>
 #include <QFile>
 #include <QGroupBox>
@@ -66,6 +68,10 @@ private slots:
     void failedSaveKeepsEarlierValues();
     void typing_data();
     void typing();
+    void focusReturns_data();
+    void focusReturns();
+    void shownAgain_data();
+    void shownAgain();
     void keyTexts_data();
     void keyTexts();
     void closing_data();
@@ -83,7 +89,7 @@ void TestTForm2::init()
     m_dir = std::make_unique<QTemporaryDir>();
     QVERIFY(m_dir->isValid());
     m_fileName = m_dir->filePath(QStringLiteral("Tilvex.ini"));
-    Globals::SettingsFileName = m_fileName;
+    SetSettingsFile(NativePath::fromString(m_fileName));
     Globals::setSettings(Earlier);
 }
 
@@ -437,6 +443,76 @@ void TestTForm2::typing()
     events.simulate(form.Edit1);
     QCOMPARE(form.Edit1->text(), text);
     QVERIFY(form.isVisible());
+}
+
+void TestTForm2::focusReturns_data()
+{
+    QTest::addColumn<QString>("way");   // how the focus comes back to the number field
+    QTest::addColumn<bool>("selected"); // the whole number selected, so a digit replaces it
+    QTest::newRow("Tab") << "tab" << true;
+    QTest::newRow("Shift+Tab") << "backtab" << true;
+    QTest::newRow("click into it") << "click" << false;
+    // The menu may have been opened to paste at the cursor.
+    QTest::newRow("back from its context menu") << "context menu" << false;
+}
+
+void TestTForm2::focusReturns()
+{
+    QFETCH(QString, way);
+    QFETCH(bool, selected);
+    TForm2 form;
+    QVERIFY(ShowActive(form));
+    QTRY_COMPARE(QApplication::focusWidget(), form.Edit1);
+    // The cursor inside the number, nothing selected.
+    form.Edit1->setCursorPosition(1);
+    QVERIFY(!form.Edit1->hasSelectedText());
+
+    if (way == "tab") {
+        form.Button2->setFocus(Qt::OtherFocusReason);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    } else if (way == "backtab") {
+        form.RadioButton1->setFocus(Qt::OtherFocusReason);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+    } else if (way == "click") {
+        form.Button2->setFocus(Qt::OtherFocusReason);
+        QTest::mouseClick(form.Edit1, Qt::LeftButton, {}, QPoint(2, form.Edit1->height() / 2));
+    } else {
+        QContextMenuEvent menu(QContextMenuEvent::Mouse, QPoint(2, 2),
+                               form.Edit1->mapToGlobal(QPoint(2, 2)));
+        QCoreApplication::sendEvent(form.Edit1, &menu);
+        QTRY_VERIFY(QApplication::activePopupWidget());
+        QApplication::activePopupWidget()->close();
+    }
+    QTRY_COMPARE(QApplication::focusWidget(), form.Edit1);
+    QCOMPARE(form.Edit1->selectedText(), selected ? QStringLiteral("100") : QString());
+}
+
+void TestTForm2::shownAgain_data()
+{
+    QTest::addColumn<QString>("way");
+    QTest::newRow("minimised and restored") << "minimise";
+}
+
+void TestTForm2::shownAgain()
+{
+    QFETCH(QString, way);
+    // What the player typed and chose stays when the window system shows the dialog again.
+    TForm2 form;
+    QVERIFY(ShowActive(form));
+    QTRY_COMPARE(QApplication::focusWidget(), form.Edit1);
+    QTest::keyClicks(form.Edit1, QStringLiteral("25"));
+    form.RadioButton2->setChecked(true);
+    form.CheckBox1->setChecked(true);
+
+    form.showMinimized();
+    QTRY_VERIFY(form.isMinimized());
+    form.showNormal();
+    QTRY_VERIFY(!form.isMinimized());
+    QVERIFY(form.isVisible());
+
+    QCOMPARE(form.Edit1->text(), QStringLiteral("25"));
+    QVERIFY(form.RadioButton2->isChecked());
+    QVERIFY(form.CheckBox1->isChecked());
 }
 
 void TestTForm2::keyTexts_data()

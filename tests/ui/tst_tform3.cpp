@@ -6,7 +6,9 @@
 #include "ui/tform3.h"
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QFrame>
+#include <QImageReader>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
@@ -283,6 +285,9 @@ void TestTForm3::windowsIcon_data()
 void TestTForm3::windowsIcon()
 {
     QFETCH(QString, path);
+    const QByteArray format = QFileInfo(path).suffix().toLatin1();
+    if (!QImageReader::supportedImageFormats().contains(format))
+        QSKIP("this Qt reads no such files; the Windows build checks the icon tilvex.exe carries");
 
     const QImage icon = argb(path);
     QCOMPARE(icon.size(), QSize(32, 32));

@@ -1,0 +1,23 @@
+// An action's handler run from the event loop, its triggers folded while one waits.
+#include "platform/foldedtrigger.h"
+
+#include <QAction>
+
+#include <memory>
+
+void ConnectFolded(QAction *action, QObject *context, std::function<void()> handler)
+{
+    auto waiting = std::make_shared<bool>(false);
+    QObject::connect(action, &QAction::triggered, context, [context, waiting, handler] {
+        if (*waiting)
+            return;
+        *waiting = true;
+        QMetaObject::invokeMethod(
+            context,
+            [waiting, handler] {
+                *waiting = false;
+                handler();
+            },
+            Qt::QueuedConnection);
+    });
+}
