@@ -62,15 +62,13 @@ void Place(QWidget *window, const QMargins &frame)
 class FrameWatch : public QObject
 {
 public:
-    FrameWatch(QWidget *window, const QSize &size, const QMargins &assumed)
-        : QObject(window), m_size(size), m_assumed(assumed)
+    FrameWatch(QWidget *window, const QMargins &assumed) : QObject(window), m_assumed(assumed)
     {
         window->installEventFilter(this);
     }
 
-    void restart(const QSize &size, const QMargins &assumed)
+    void restart(const QMargins &assumed)
     {
-        m_size = size;
         m_assumed = assumed;
         m_placedWith.reset();
     }
@@ -95,7 +93,9 @@ protected:
         const QMargins frame = told ? *reported : m_assumed;
         if (m_placedWith != frame) {
             m_placedWith = frame;
-            const QPoint corner = CentredCorner(window, m_size, frame);
+            // The size now, once active, not the one centred with: a main
+            // window's client area shrinks to leave room for its frame.
+            const QPoint corner = CentredCorner(window, window->size(), frame);
             handle->setFramePosition(corner + QPoint(0, 1));
             handle->setFramePosition(corner);
         }
@@ -107,7 +107,6 @@ protected:
     }
 
 private:
-    QSize m_size;
     QMargins m_assumed;
     std::optional<QMargins> m_placedWith;
 };
@@ -128,9 +127,9 @@ void CentreOnScreen(QWidget *window)
         return;
     for (QObject *child : window->children()) {
         if (auto *watch = dynamic_cast<FrameWatch *>(child)) {
-            watch->restart(window->size(), frame);
+            watch->restart(frame);
             return;
         }
     }
-    new FrameWatch(window, window->size(), frame);
+    new FrameWatch(window, frame);
 }
