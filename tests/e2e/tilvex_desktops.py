@@ -133,8 +133,14 @@ class DesktopSession(OutputReading, Session):
     def click(self, x, y, repeat=1):
         if self.native:
             OutputReading.click(self, x, y, repeat)
-        else:
-            Session.click(self, x, y, repeat)
+            return
+        Session.click(self, x, y, repeat)
+        if self.desktop.compositor:
+            # A nested compositor draws the pointer into the picture the board
+            # is read from: it rests in the screen's last pixel, off every window.
+            self.screen_x(["xdotool", "mousemove", str(SCREEN[0] - 1), str(SCREEN[1] - 1)])
+            wait_for("the pointer to rest", lambda: self.screen_x(
+                ["xdotool", "getmouselocation"]).startswith(f"x:{SCREEN[0] - 1} y:{SCREEN[1] - 1} "))
 
     def find_window(self, name=None):
         if self.native:
