@@ -179,8 +179,10 @@ private:
     }
 
     // The frame's corner, unless the window is in a state or size not its
-    // own, or not yet framed by a window manager that frames it.
-    std::optional<QPoint> OwnPlace() const
+    // own, or not framed by a window manager that frames it: not yet, or no
+    // longer, as when one takes the frame away for a state before it tells
+    // of the state (fluxbox, moving the window to the screen's top first).
+    std::optional<QPoint> OwnPlace()
     {
         const QWidget *window = m_window;
         const QWindow *handle = window->windowHandle();
@@ -188,7 +190,9 @@ private:
             !window->isVisible() || handle->geometry().size() != heldSize())
             return std::nullopt;
         const QMargins frame = handle->frameMargins();
-        if (frame.isNull() && !window->isActiveWindow())
+        if (!frame.isNull())
+            m_framed = true;
+        else if (m_framed || !window->isActiveWindow())
             return std::nullopt;
         return handle->geometry().topLeft() - QPoint(frame.left(), frame.top());
     }
@@ -239,6 +243,8 @@ private:
     QTimer m_remembering;
     bool m_returning = false;
     bool m_reframing = false;
+    // Whether a window manager has been seen to frame the window.
+    bool m_framed = false;
 };
 
 SizeKeeper *Keeper(QWidget *window)
