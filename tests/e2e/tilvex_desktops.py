@@ -22,8 +22,10 @@ OPENINGS = 16
 # in the settings, the victory after two moves.
 DIALOGS = ("Настройка", "О программе", "Error", "Confirm")
 # How far a centred frame may sit from the work area's centre, in half pixels:
-# one for an odd size, two more for a pixel a window manager rounds its own way.
-CENTRE_SLACK = 3
+# one for an odd size, four more for the two pixels fluxbox now and then
+# leaves a dialog above it. A dialog off by half its size, the fault to catch,
+# is a hundred pixels off.
+CENTRE_SLACK = 5
 
 
 @dataclass(frozen=True)
