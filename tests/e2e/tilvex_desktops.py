@@ -71,12 +71,9 @@ DESKTOPS = {
     # The Wayland clients: Qt's own title bars on mutter and weston, KWin's on KWin.
     "mutter_wayland_native": Desktop(compositor="mutter", current_desktop="GNOME",
                                      forced_platform="wayland", runs_on="wayland",
-                                     keys={"maximise": "super+Up", "minimise": "super+h"},
                                      bottom_border=3),
-    "kwin_wayland": Desktop(compositor="kwin", current_desktop="KDE", runs_on="wayland",
-                            keys={"maximise": "super+Prior", "minimise": "super+Next"}),
+    "kwin_wayland": Desktop(compositor="kwin", current_desktop="KDE", runs_on="wayland"),
     "weston": Desktop(compositor="weston", runs_on="wayland", forced_platform="wayland",
-                      keys={"maximise": "super+shift+m", "full screen": "super+shift+f"},
                       bottom_border=3),
 }
 
