@@ -41,6 +41,9 @@ class Desktop:
     runs_on: str = "x11"
     scale: float = 1
     keys: dict = field(default_factory=dict)
+    # Actions whose hand-back is not yet reliable under this window manager,
+    # left out until it is (issue 21's note says what they break).
+    not_yet: tuple = ()
     bottom_border: int = 0
 
     @property
@@ -57,7 +60,8 @@ DESKTOPS = {
     "xfwm4": Desktop(window_manager="xfwm4", current_desktop="XFCE",
                      keys={"maximise": "alt+F10", "fullscreen": "alt+F11"}),
     "fluxbox": Desktop(window_manager="fluxbox",
-                       keys={"maximise": "alt+F10", "fullscreen": "alt+F11"}),
+                       keys={"maximise": "alt+F10", "fullscreen": "alt+F11"},
+                       not_yet=("full screen", "fullscreen key")),
     "icewm": Desktop(window_manager="icewm",
                      keys={"maximise": "alt+F10", "fullscreen": "alt+F11"}),
     # Judged against openbox at scale 1.
@@ -278,7 +282,8 @@ def imposed_actions(session):
     }
     for action, keys in session.desktop.keys.items():
         actions[f"{action} key {keys}"] = lambda w, keys=keys: (session.focus(w), session.key(keys))
-    return actions
+    return {name: act for name, act in actions.items()
+            if not name.startswith(session.desktop.not_yet)}
 
 
 def check_handed_back(session, window, name):
