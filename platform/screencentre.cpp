@@ -5,11 +5,9 @@
 #include <QGuiApplication>
 #include <QPointer>
 #include <QScreen>
-#include <QTimer>
 #include <QWidget>
 #include <QWindow>
 
-#include <chrono>
 #include <optional>
 
 namespace {
@@ -67,17 +65,12 @@ public:
     FrameWatch(QWidget *window, const QMargins &assumed) : QObject(window), m_assumed(assumed)
     {
         window->installEventFilter(this);
-        m_settle.setSingleShot(true);
-        m_settle.setInterval(SettleTime);
-        connect(&m_settle, &QTimer::timeout, this, [this, window] { stop(window); });
     }
 
     void restart(const QMargins &assumed)
     {
         m_assumed = assumed;
         m_placedWith.reset();
-        m_retries = 0;
-        m_settle.stop();
     }
 
 protected:
@@ -88,15 +81,9 @@ protected:
             return false;
         auto *window = static_cast<QWidget *>(watched);
         QWindow *handle = window->windowHandle();
-        if (window->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)) {
-            // The window system's own state: where the window goes back to
-            // is no longer the watch's to say.
-            if (m_settle.isActive())
-                stop(window);
-            return false;
-        }
         const std::optional<QMargins> reported = ReportedFrame(window);
-        if (!handle || !reported || !window->isActiveWindow())
+        if (!handle || !reported || !window->isActiveWindow() ||
+            (window->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)))
             return false;
         // Some window managers tell a window's frame only after activating
         // it: until then the assumed frame stands in, and the window is put
@@ -104,43 +91,24 @@ protected:
         // the watch, which then never has a new frame to place it for.
         const bool told = !reported->isNull();
         const QMargins frame = told ? *reported : m_assumed;
-        // The size now, once active, not the one centred with: a main
-        // window's client area shrinks to leave room for its frame.
-        const QPoint corner = CentredCorner(window, window->size(), frame);
-        const QPoint at = handle->geometry().topLeft() - QPoint(frame.left(), frame.top());
-        // A window manager slow to place a new window may put it where it
-        // likes after the request (KWin under load): for a moment after it is
-        // placed with its own frame, the window is asked back a few times.
-        const bool moved =
-            told && m_placedWith == frame && at != corner && at != corner + QPoint(0, 1);
-        if (m_placedWith != frame || (moved && m_retries < MaxRetries)) {
-            if (moved)
-                ++m_retries;
-            else if (told)
-                // Later moves are the player's.
-                m_settle.start();
+        if (m_placedWith != frame) {
             m_placedWith = frame;
+            // The size now, once active, not the one centred with: a main
+            // window's client area shrinks to leave room for its frame.
+            const QPoint corner = CentredCorner(window, window->size(), frame);
             handle->setFramePosition(corner + QPoint(0, 1));
             handle->setFramePosition(corner);
-        } else if (told && m_retries >= MaxRetries) {
-            stop(window);
+        }
+        if (told) {
+            window->removeEventFilter(this);
+            deleteLater();
         }
         return false;
     }
 
 private:
-    void stop(QWidget *window)
-    {
-        window->removeEventFilter(this);
-        deleteLater();
-    }
-
-    static constexpr int MaxRetries = 3;
-    static constexpr std::chrono::milliseconds SettleTime{2000};
     QMargins m_assumed;
     std::optional<QMargins> m_placedWith;
-    int m_retries = 0;
-    QTimer m_settle;
 };
 
 } // namespace
