@@ -1,83 +1,346 @@
-// Windows of one fixed size that no window system can maximise for good.
+// Windows of one fixed size that no window system can maximise, minimise or resize for good.
 #include "platform/fixedwindow.h"
 
+#include "platform/titlebar.h"
+
+#include <QApplication>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QPointer>
+#include <QTimer>
 #include <QWidget>
+#include <QWindow>
+
+#include <chrono>
+#include <cmath>
+#include <optional>
 
 namespace {
 
 constexpr Qt::WindowStates imposedStates = Qt::WindowMaximized | Qt::WindowFullScreen;
+// How long a window manager leaving a state of its own stays quiet before
+// the window is put back; it answers a request within a few milliseconds.
+constexpr std::chrono::milliseconds QuietTime{150};
+// How long a window stays at a place before it counts as its own: a window
+// manager's moves for a state come within milliseconds of each other.
+constexpr std::chrono::milliseconds StayTime{50};
+
+bool OnWayland()
+{
+    return QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+}
 
 // Qt's Wayland client bounds every size the compositor configures by the
 // window's maximum size, and a compositor may maximise a window whatever its
 // size hints say (weston does). A maximised state then commits a size other
 // than the configured one, a protocol error that ends the program. There the
 // window keeps no maximum, takes the state for a frame and hands it back.
-bool maximumSizeIsSafe()
+bool MaximumSizeIsSafe()
 {
-    return !QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+    return !OnWayland();
 }
 
 class SizeKeeper : public QObject
 {
 public:
-    SizeKeeper(QWidget *window, const QSize &size) : QObject(window), m_size(size)
+    explicit SizeKeeper(QWidget *window) : QObject(window), m_window(window)
     {
-        setObjectName(QStringLiteral("qt_tilvex_sizekeeper"));
         window->installEventFilter(this);
+        m_quiet.setSingleShot(true);
+        m_quiet.setInterval(QuietTime);
+        connect(&m_quiet, &QTimer::timeout, this, &SizeKeeper::settle);
+        m_remembering.setSingleShot(true);
+        m_remembering.setInterval(StayTime);
+        connect(&m_remembering, &QTimer::timeout, this, &SizeKeeper::rememberSettled);
     }
 
-    void setSize(const QSize &size) { m_size = size; }
-
-    // Resizes window back unless a state the window system imposed sets its size.
-    void restore(QWidget *window) const
+    void holdClient(const QSize &size)
     {
-        if (!(window->windowState() & imposedStates) && window->size() != m_size)
-            window->resize(m_size);
+        m_client = size;
+        m_outer.reset();
+    }
+
+    void holdOuter(const QSize &outer, const QSize &content)
+    {
+        m_outer = outer;
+        m_content = content;
+        considerFrame();
+    }
+
+    // The size hints and the size for the hold, unless a state the window
+    // system imposed is in force: its frame and place are not the window's,
+    // and a size sent now would carry them back with it once the state goes.
+    void apply() const
+    {
+        QWidget *window = m_window;
+        if (window->windowState() & imposedStates)
+            return;
+        const QSize held = heldSize();
+        const QSize maximum = MaximumSizeIsSafe() ? held : QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+        if (window->minimumSize() != held)
+            window->setMinimumSize(held);
+        if (window->maximumSize() != maximum)
+            window->setMaximumSize(maximum);
+        if (window->size() != held)
+            window->resize(held);
     }
 
 protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
+    bool eventFilter(QObject *, QEvent *event) override
     {
-        auto *window = static_cast<QWidget *>(watched);
-        if (event->type() == QEvent::WindowStateChange && (window->windowState() & imposedStates)) {
-            // Queued: the window system's own resize to that state comes
-            // after this event and must be taken before the state goes back.
-            QPointer<QWidget> guard(window);
-            QMetaObject::invokeMethod(
-                this,
-                [guard] {
-                    if (guard)
-                        guard->setWindowState(guard->windowState() & ~imposedStates);
-                },
-                Qt::QueuedConnection);
-        } else if (event->type() == QEvent::Resize) {
-            restore(window);
+        switch (event->type()) {
+        case QEvent::WindowStateChange:
+            if (m_window->windowState() & imposedStates) {
+                if (!m_remembering.isActive() || !m_place)
+                    m_place = m_recentPlace;
+                m_remembering.stop();
+                // Queued: the window system's own resize to that state comes
+                // after this event and must be taken before the state goes back.
+                QMetaObject::invokeMethod(this, &SizeKeeper::handBack, Qt::QueuedConnection);
+            }
+            // Back in its own state, the window keeps its size until the
+            // window system tells it one: a Wayland compositor takes a size
+            // sent before it has configured the state away for a protocol error.
+            break;
+        case QEvent::Show:
+        case QEvent::Resize:
+        case QEvent::Move:
+            if (m_quiet.isActive()) {
+                m_quiet.start();
+                break;
+            }
+            considerFrame();
+            if (event->type() == QEvent::Resize)
+                apply();
+            remember();
+            break;
+        default:
+            break;
         }
         return false;
     }
 
 private:
-    QSize m_size;
+    QSize heldSize() const
+    {
+        const QSize client =
+            m_outer ? FittedClientSize(*m_outer, m_frame.value_or(QMargins()), m_content)
+                    : m_client;
+        return client + QSize(0, OwnTitleBarHeight(m_window));
+    }
+
+    // The frame an outer size is held with. A window's first frame is taken
+    // at once, and so is a Wayland client's, which the compositor settles
+    // once; a frame that vanished is a state's, told before the state. Any
+    // other new frame is taken once the window system has been quiet for a
+    // while: a window manager leaving or entering a state of its own changes
+    // frames on its way, in orders of its own.
+    void considerFrame()
+    {
+        if (!m_outer || (m_window->windowState() & imposedStates))
+            return;
+        const std::optional<QMargins> frame = BudgetFrame(m_window);
+        if (m_frame && frame == *m_frame)
+            return;
+        const bool vanished = !OnWayland() && frame && frame->isNull() && m_frame && *m_frame &&
+                              !(*m_frame)->isNull();
+        if (vanished)
+            return;
+        const bool first = !m_frame || !*m_frame || (*m_frame)->isNull();
+        if (first || OnWayland()) {
+            m_frame = frame;
+            apply();
+        } else {
+            m_reframing = true;
+            m_quiet.start();
+        }
+    }
+
+    // Where the window's frame sits in its own state and size, the player's
+    // moves included. Read from the window, which the window system's news
+    // reach all at once, not from the widget, which hears of a new place
+    // before it hears of the new size that came with it. Some window
+    // managers move a window for a state of theirs before they tell of the
+    // state (half a maximised state first, say, which Qt does not report):
+    // a place seen within a moment of a state is taken only when there is
+    // no place the window stayed at for a while.
+    void remember()
+    {
+        if (const std::optional<QPoint> place = OwnPlace()) {
+            m_recentPlace = place;
+            m_remembering.start();
+        }
+    }
+
+    void rememberSettled()
+    {
+        if (const std::optional<QPoint> place = OwnPlace())
+            m_place = place;
+    }
+
+    // The frame's corner, unless the window is in a state or size not its
+    // own, or not framed by a window manager that frames it: not yet, or no
+    // longer, as when one takes the frame away for a state before it tells
+    // of the state (fluxbox, moving the window to the screen's top first).
+    std::optional<QPoint> OwnPlace()
+    {
+        const QWidget *window = m_window;
+        const QWindow *handle = window->windowHandle();
+        if (!handle || OnWayland() || (window->windowState() & imposedStates) ||
+            !window->isVisible() || handle->geometry().size() != heldSize())
+            return std::nullopt;
+        const QMargins frame = handle->frameMargins();
+        if (!frame.isNull())
+            m_framed = true;
+        else if (m_framed || !window->isActiveWindow())
+            return std::nullopt;
+        return handle->geometry().topLeft() - QPoint(frame.left(), frame.top());
+    }
+
+    void handBack()
+    {
+        m_window->setWindowState(m_window->windowState() & ~imposedStates);
+        if (!OnWayland()) {
+            m_returning = true;
+            m_quiet.start();
+        }
+    }
+
+    // Once the window system has gone quiet: a new frame is taken, and a
+    // window back from a state of the window system's is put where it was.
+    // Not every window manager puts it back, and what it tells meanwhile,
+    // frame and place, is the state's as often as not. A request a pixel off
+    // first makes Qt ask for the place even where it believes the window is.
+    void settle()
+    {
+        if (m_window->windowState() & imposedStates)
+            return;
+        if (m_reframing) {
+            m_reframing = false;
+            const std::optional<QMargins> frame = BudgetFrame(m_window);
+            if (frame && !frame->isNull())
+                m_frame = frame;
+        }
+        apply();
+        QWindow *handle = m_window->windowHandle();
+        if (m_returning && m_place && handle) {
+            handle->setFramePosition(*m_place + QPoint(0, 1));
+            handle->setFramePosition(*m_place);
+        }
+        m_returning = false;
+    }
+
+    QWidget *m_window;
+    QSize m_client;
+    std::optional<QSize> m_outer;
+    QSize m_content;
+    // The frame the outer size is held with, once one is taken.
+    std::optional<std::optional<QMargins>> m_frame;
+    // The place the window stayed at for a while, and the last seen.
+    std::optional<QPoint> m_place;
+    std::optional<QPoint> m_recentPlace;
+    QTimer m_quiet;
+    QTimer m_remembering;
+    bool m_returning = false;
+    bool m_reframing = false;
+    // Whether a window manager has been seen to frame the window.
+    bool m_framed = false;
+};
+
+SizeKeeper *Keeper(QWidget *window)
+{
+    for (QObject *child : window->children()) {
+        if (auto *keeper = dynamic_cast<SizeKeeper *>(child))
+            return keeper;
+    }
+    if (window->windowType() == Qt::Dialog && NeedsOwnTitleBar(window))
+        InstallOwnTitleBar(window);
+    return new SizeKeeper(window);
+}
+
+// Brings the modal window back in front: when it is minimised while the
+// window it blocks is not, and when a window it blocks is activated.
+class ModalFront : public QObject
+{
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        const QEvent::Type type = event->type();
+        if ((type != QEvent::WindowActivate && type != QEvent::WindowStateChange) ||
+            !watched->isWidgetType())
+            return false;
+        auto *window = static_cast<QWidget *>(watched);
+        QWidget *modal = QApplication::activeModalWidget();
+        if (!modal || !window->isWindow() || !modal->isVisible())
+            return false;
+        if (type == QEvent::WindowStateChange) {
+            const QWidget *owner =
+                modal->parentWidget() ? modal->parentWidget()->window() : nullptr;
+            if (window != modal || !modal->isMinimized() || (owner && owner->isMinimized()))
+                return false;
+        } else if (window == modal) {
+            return false;
+        }
+        // Queued: the activation or state change in progress would win over ours.
+        QPointer<QWidget> guard(modal);
+        QMetaObject::invokeMethod(
+            this,
+            [guard] {
+                if (!guard || guard != QApplication::activeModalWidget())
+                    return;
+                guard->setWindowState(guard->windowState() & ~Qt::WindowMinimized);
+                guard->show();
+                guard->raise();
+                guard->activateWindow();
+            },
+            Qt::QueuedConnection);
+        return false;
+    }
 };
 
 } // namespace
 
 void KeepWindowSize(QWidget *window, const QSize &size)
 {
-    // Found by name: only this file makes an object of that name.
-    auto *keeper = static_cast<SizeKeeper *>(window->findChild<QObject *>(
-        QStringLiteral("qt_tilvex_sizekeeper"), Qt::FindDirectChildrenOnly));
-    if (keeper)
-        keeper->setSize(size);
-    else
-        keeper = new SizeKeeper(window, size);
-    const QSize maximum = maximumSizeIsSafe() ? size : QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
-    if (window->minimumSize() != size)
-        window->setMinimumSize(size);
-    if (window->maximumSize() != maximum)
-        window->setMaximumSize(maximum);
-    keeper->restore(window);
+    SizeKeeper *keeper = Keeper(window);
+    keeper->holdClient(size);
+    keeper->apply();
+}
+
+void KeepOuterSize(QWidget *window, const QSize &outer, const QSize &content)
+{
+    SizeKeeper *keeper = Keeper(window);
+    keeper->holdOuter(outer, content);
+    keeper->apply();
+}
+
+QSize FittedClientSize(QSize outer, std::optional<QMargins> frame, QSize content)
+{
+    if (!frame)
+        return QSize(outer.width(), 0).expandedTo(content);
+    return outer.shrunkBy(*frame).expandedTo(content);
+}
+
+std::optional<QMargins> BudgetFrame(const QWidget *window)
+{
+    const QWindow *handle = window->windowHandle();
+    const QMargins frame = handle ? handle->frameMargins() : QMargins();
+    if (OnWayland())
+        return frame.isNull() ? std::nullopt : std::optional<QMargins>(frame);
+    const qreal scale = window->devicePixelRatioF();
+    const auto device = [scale](int side) { return int(std::lround(side * scale)); };
+    return QMargins(device(frame.left()), device(frame.top()), device(frame.right()),
+                    device(frame.bottom()));
+}
+
+void KeepModalWindowsInFront()
+{
+    static QPointer<ModalFront> installed;
+    if (installed || !qApp)
+        return;
+    installed = new ModalFront(qApp);
+    qApp->installEventFilter(installed);
 }

@@ -4,6 +4,7 @@
 #include "platform/dialogform.h"
 #include "platform/fixedwindow.h"
 #include "platform/screencentre.h"
+#include "platform/titlebar.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -33,10 +34,27 @@ protected:
     {
         // The box has its final size only here.
         QMessageBox::showEvent(event);
-        // The box fixes its own size, which a maximising compositor must not meet.
-        KeepWindowSize(this, size());
+        holdSize();
         CentreOnScreen(this);
     }
+
+    bool event(QEvent *event) override
+    {
+        // Laid out while a window system's state is in force, the box would
+        // fix its size with the state's place, which it keeps once the state goes.
+        if (event->type() == QEvent::LayoutRequest &&
+            (windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)))
+            return QDialog::event(event);
+        const bool handled = QMessageBox::event(event);
+        // The box fixes its size again whenever it lays itself out, and a
+        // maximum size the hold lifted would then meet a maximising compositor.
+        if (event->type() == QEvent::LayoutRequest && isVisible())
+            holdSize();
+        return handled;
+    }
+
+private:
+    void holdSize() { KeepWindowSize(this, size().shrunkBy({0, OwnTitleBarHeight(this), 0, 0})); }
 };
 
 } // namespace
@@ -67,6 +85,9 @@ MessageResult MessageDlg(const QString &text, MessageKind kind)
         confirm ? box.addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole) : ok;
     box.setDefaultButton(ok);
     box.setEscapeButton(cancel);
+    // Before the box has a window, whose frame this decides.
+    if (NeedsOwnTitleBar(&box))
+        InstallOwnTitleBar(&box);
 
     if (const QScreen *screen = box.screen()) {
         if (auto *label = box.findChild<QLabel *>(QStringLiteral("qt_msgbox_label"))) {

@@ -2,28 +2,42 @@
 #include "platform/screencentre.h"
 
 #include <QEvent>
+#include <QGuiApplication>
 #include <QPointer>
 #include <QScreen>
 #include <QWidget>
 #include <QWindow>
 
+#include <optional>
+
 namespace {
 
-QMargins KnownFrame(const QWidget *window)
+// The frame the window system reports, none while it cannot be right: a
+// window manager that is still reparenting a window can make Qt report sides
+// below zero, which would centre a window of no size.
+std::optional<QMargins> ReportedFrame(const QWidget *window)
 {
     const QWindow *handle = window->windowHandle();
-    return handle ? handle->frameMargins() : QMargins();
+    const QMargins frame = handle ? handle->frameMargins() : QMargins();
+    if (frame.left() < 0 || frame.top() < 0 || frame.right() < 0 || frame.bottom() < 0)
+        return std::nullopt;
+    return frame;
+}
+
+QPoint CentredCorner(const QWidget *window, const QSize &size, const QMargins &frame)
+{
+    const QScreen *screen = window->screen();
+    if (!screen)
+        return window->frameGeometry().topLeft();
+    const QSize outer = size.grownBy(frame);
+    const QRect area = screen->availableGeometry();
+    return {area.x() + (area.width() - outer.width()) / 2,
+            area.y() + (area.height() - outer.height()) / 2};
 }
 
 void Place(QWidget *window, const QMargins &frame)
 {
-    const QScreen *screen = window->screen();
-    if (!screen)
-        return;
-    const QSize outer = window->size().grownBy(frame);
-    const QRect area = screen->availableGeometry();
-    const QPoint corner(area.x() + (area.width() - outer.width()) / 2,
-                        area.y() + (area.height() - outer.height()) / 2);
+    const QPoint corner = CentredCorner(window, window->size(), frame);
     // Widget and window are brought in step first: a size set while hidden
     // (a message box's) or a place the dialog chose over its owner stays
     // with the widget alone, and showing it would then put the window back
@@ -37,8 +51,14 @@ void Place(QWidget *window, const QMargins &frame)
     }
 }
 
-// Centres the window again when its own frame turns out other than the one
-// it was centred with.
+// Puts a window in place once more when it first is active. Window managers
+// frame, place and activate a new window in orders of their own: a request
+// that reached one before it managed the window may have put the client, not
+// the frame, at the corner, and Qt then believes the window is where it was
+// asked to be. Once active, the window is managed and its frame known; a
+// request a pixel off first makes Qt ask for the corner even where it
+// believes the window already is, and the window manager's answer tells it
+// where the window really went.
 class FrameWatch : public QObject
 {
 public:
@@ -47,21 +67,39 @@ public:
         window->installEventFilter(this);
     }
 
-    void assume(const QMargins &frame) { m_assumed = frame; }
+    void restart(const QMargins &assumed)
+    {
+        m_assumed = assumed;
+        m_placedWith.reset();
+    }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
         const QEvent::Type type = event->type();
-        if (type != QEvent::Move && type != QEvent::Resize && type != QEvent::WindowActivate)
+        if (type != QEvent::WindowActivate && type != QEvent::Move)
             return false;
         auto *window = static_cast<QWidget *>(watched);
-        const QMargins frame = KnownFrame(window);
-        if (!frame.isNull() && frame != m_assumed) {
-            m_assumed = frame;
-            Place(window, frame);
+        QWindow *handle = window->windowHandle();
+        const std::optional<QMargins> reported = ReportedFrame(window);
+        if (!handle || !reported || !window->isActiveWindow() ||
+            (window->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)))
+            return false;
+        // Some window managers tell a window's frame only after activating
+        // it: until then the assumed frame stands in, and the window is put
+        // in place again once its own is told. A window no one frames keeps
+        // the watch, which then never has a new frame to place it for.
+        const bool told = !reported->isNull();
+        const QMargins frame = told ? *reported : m_assumed;
+        if (m_placedWith != frame) {
+            m_placedWith = frame;
+            // The size now, once active, not the one centred with: a main
+            // window's client area shrinks to leave room for its frame.
+            const QPoint corner = CentredCorner(window, window->size(), frame);
+            handle->setFramePosition(corner + QPoint(0, 1));
+            handle->setFramePosition(corner);
         }
-        if (type == QEvent::WindowActivate) {
+        if (told) {
             window->removeEventFilter(this);
             deleteLater();
         }
@@ -70,23 +108,26 @@ protected:
 
 private:
     QMargins m_assumed;
+    std::optional<QMargins> m_placedWith;
 };
 
 } // namespace
 
 void CentreOnScreen(QWidget *window)
 {
-    QMargins frame = KnownFrame(window);
-    const QWidget *owner = window->parentWidget();
-    const bool framed = !frame.isNull();
-    if (!framed && owner)
-        frame = KnownFrame(owner->window());
+    QMargins frame = ReportedFrame(window).value_or(QMargins());
+    if (frame.isNull()) {
+        // A window manager frames the windows alike: an owner's frame, or the
+        // one of any window already framed, stands in until its own is known.
+        if (const QWidget *owner = window->parentWidget())
+            frame = ReportedFrame(owner->window()).value_or(QMargins());
+    }
     Place(window, frame);
-    if (framed || !owner)
+    if (QGuiApplication::platformName().startsWith(QLatin1String("wayland")))
         return;
     for (QObject *child : window->children()) {
         if (auto *watch = dynamic_cast<FrameWatch *>(child)) {
-            watch->assume(frame);
+            watch->restart(frame);
             return;
         }
     }

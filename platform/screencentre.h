@@ -3,10 +3,11 @@
 
 class QWidget;
 
-// Centres window's frame on its screen's free area. Before the window system
-// has framed a window that belongs to another, the other's frame stands in
-// for its own, and the window is centred again once its own frame is known,
-// until it first becomes active (later moves are the player's). A window of
-// its own keeps its frame's top-left corner where it is put, and only its
-// size is uncounted until framed. Precondition: window is a top-level widget.
+// Centres window's frame on its screen's free area. Until the window has
+// settled (framed by the window system, active, and where it belongs) it is
+// centred again whenever its frame, size or place turn out other than they
+// were when it was put there; before a window manager frames a window, its
+// owner's frame stands in for its own. Later moves are the player's. Where
+// clients cannot place their windows (Wayland) this asks and watches nothing.
+// Precondition: window is a top-level widget.
 void CentreOnScreen(QWidget *window);

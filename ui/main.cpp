@@ -1,4 +1,6 @@
 // Program start: the application, then the main window until it closes.
+#include "platform/displayserver.h"
+#include "platform/fixedwindow.h"
 #include "platform/positionalshortcuts.h"
 #include "settings/settingsstore.h"
 #include "ui/programicon.h"
@@ -13,6 +15,7 @@
 
 int main(int argc, char *argv[])
 {
+    ChoosePlatform();
     QApplication app(argc, argv);
     // Before any window: the settings are in force when the first one is built.
     LoadSettings();
@@ -22,6 +25,7 @@ int main(int argc, char *argv[])
     // Ties the windows to the installed desktop entry, whose icon Wayland docks show.
     QGuiApplication::setDesktopFileName(QString::fromLatin1(BuildFacts::appId));
     InstallPositionalShortcuts();
+    KeepModalWindowsInFront();
     TForm1 form;
     form.show();
     const int status = app.exec();

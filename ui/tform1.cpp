@@ -94,10 +94,14 @@ void TForm1::FormCreate(const QStringList &fontFamilies)
     MenuVictoryPosition->setEnabled(false);
 }
 
-QSize TForm1::ClientSize(QSize outer, QMargins frame, int menuBarHeight)
+QSize TForm1::ClientSize(QSize outer, std::optional<QMargins> frame, int menuBarHeight)
 {
-    const QSize board(4 * Board::CellWidth, 4 * Board::CellHeight);
-    return outer.shrunkBy(frame).expandedTo(board + QSize(0, menuBarHeight));
+    return FittedClientSize(outer, frame, BoardContent(menuBarHeight));
+}
+
+QSize TForm1::BoardContent(int menuBarHeight)
+{
+    return {4 * Board::CellWidth, 4 * Board::CellHeight + menuBarHeight};
 }
 
 void TForm1::FormResize()
@@ -105,11 +109,7 @@ void TForm1::FormResize()
     // The outer size holds the frame as well; the frame is known only once
     // the window system has placed the window (none offscreen or without a
     // window manager), so this runs again whenever the geometry changes.
-    const QRect outer = frameGeometry();
-    const QRect client = geometry();
-    const QMargins frame(client.left() - outer.left(), client.top() - outer.top(),
-                         outer.right() - client.right(), outer.bottom() - client.bottom());
-    KeepWindowSize(this, ClientSize(outerSize(), frame, menuBar()->sizeHint().height()));
+    KeepOuterSize(this, outerSize(), BoardContent(menuBar()->sizeHint().height()));
 }
 
 void TForm1::resizeEvent(QResizeEvent *event)

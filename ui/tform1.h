@@ -5,6 +5,8 @@
 
 #include <QMainWindow>
 
+#include <optional>
+
 class QAction;
 class QMenu;
 
@@ -25,7 +27,11 @@ public:
 
     // The client area that makes the window outer pixels within frame, grown
     // just enough to show a menu bar menuBarHeight high above the whole board.
-    static QSize ClientSize(QSize outer, QMargins frame, int menuBarHeight);
+    // Without a frame that can be counted (one a compositor draws and keeps to
+    // itself), the client holds the menu bar and the board and nothing more.
+    static QSize ClientSize(QSize outer, std::optional<QMargins> frame, int menuBarHeight);
+    // The menu bar and the whole board below it.
+    static QSize BoardContent(int menuBarHeight);
 
     // Menu items, named as the window's designer named them.
     QMenu *N1 = nullptr;

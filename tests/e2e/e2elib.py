@@ -18,11 +18,13 @@ import sys
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.realpath(__file__)), "..", "..", "tools"))
-from privatedisplay import PATIENCE, Failure, PrivateDisplay, check, wait_for  # noqa: E402,F401
+from privatedisplay import (PATIENCE, PLAIN_WESTON, Failure, PrivateDisplay,  # noqa: E402,F401
+                            check, wait_for)
 
 TITLE = "Тилвекс"
 OUTER_SIZE = (264, 302)
 SCREEN = (800, 600)
+# A cell's side at scale 1.
 CELL = 64
 BOARD = 4 * CELL
 # Cell i shows tile i + 1; 0 stands for the empty cell.
@@ -47,7 +49,7 @@ class Session(PrivateDisplay):
     """
 
     def __init__(self, program, window_manager=None, settings=None, deep=False,
-                 system_wide=False, xdg_config=False, screen=SCREEN):
+                 system_wide=False, xdg_config=False, screen=SCREEN, scale=1):
         super().__init__(prefix="tilvex-e2e-")
         self.program = program
         self.window_manager = "openbox" if window_manager is True else window_manager
@@ -56,6 +58,9 @@ class Session(PrivateDisplay):
         self.system_wide = system_wide
         self.xdg_config = xdg_config
         self.screen = screen
+        # Qt's scale factor for the game, and the side of a cell on screen at it.
+        self.scale = scale
+        self.cell = round(CELL * scale)
         self.deep_fd = None
         self.workdir = None
         self.game = None
@@ -161,6 +166,8 @@ class Session(PrivateDisplay):
                if not k.startswith(("QT_", "WAYLAND_"))
                and (not k.startswith("XDG_") or k == "XDG_RUNTIME_DIR")}
         env.update({"LC_ALL": "C.UTF-8", "QT_QPA_PLATFORM": "xcb", "HOME": self.home})
+        if self.scale != 1:
+            env["QT_SCALE_FACTOR"] = str(self.scale)
         if self.xdg_config:
             env["XDG_CONFIG_HOME"] = self.config_home
         return env
@@ -235,10 +242,15 @@ class Session(PrivateDisplay):
         match = re.search(r"= (\d+), (\d+), (\d+), (\d+)", out)
         return tuple(int(g) for g in match.groups()) if match else None
 
+    @property
+    def managed(self):
+        """Whether a window manager frames the game's X11 windows."""
+        return bool(self.window_manager)
+
     def outer_geometry(self, window):
         """Left, top, width and height of window with its frame, if it has one."""
         x, y, width, height = self.geometry(window)
-        if not self.window_manager:
+        if not self.managed:
             return x, y, width, height
         extents = self.frame_extents(window)
         check(extents, "the window manager set no _NET_FRAME_EXTENTS")
@@ -249,20 +261,35 @@ class Session(PrivateDisplay):
         return self.outer_geometry(window)[2:]
 
     def focus(self, window):
-        verb = "windowactivate" if self.window_manager else "windowfocus"
+        verb = "windowactivate" if self.managed else "windowfocus"
         self.x(["xdotool", verb, "--sync", str(window)])
 
+    def screen_env(self):
+        """Where input goes and pictures are taken: the X server the player looks at,
+        which a nested compositor draws its clients' windows into."""
+        env = self.env()
+        env.pop("XAUTHORITY", None)
+        env["DISPLAY"] = self.display
+        return env
+
+    def screen_x(self, argv):
+        return self.x(argv, env=self.screen_env())
+
     def key(self, *keys):
-        self.x(["xdotool", "key", "--delay", "30", *keys])
+        self.screen_x(["xdotool", "key", "--delay", "30", *keys])
 
     def type_text(self, text):
-        self.x(["xdotool", "type", "--delay", "30", text])
+        self.screen_x(["xdotool", "type", "--delay", "30", text])
+
+    def click(self, x, y, repeat=1):
+        """Clicks the first button at x, y of the screen, repeat times in a row."""
+        self.screen_x(["xdotool", "mousemove", "--sync", str(x), str(y),
+                       "click", "--repeat", str(repeat), "--delay", "80", "1"])
 
     def click_cell(self, index):
         left, top, _, _ = self.geometry(self.window)
-        x = left + self.board_origin[0] + (index % 4) * CELL + CELL // 2
-        y = top + self.board_origin[1] + (index // 4) * CELL + CELL // 2
-        self.x(["xdotool", "mousemove", "--sync", str(x), str(y), "click", "1"])
+        self.click(left + self.board_origin[0] + (index % 4) * self.cell + self.cell // 2,
+                   top + self.board_origin[1] + (index // 4) * self.cell + self.cell // 2)
 
     # --- the board on screen --------------------------------------------
 
@@ -270,7 +297,7 @@ class Session(PrivateDisplay):
         """The screen as packed RGB rows, with the main window's client origin on it."""
         origin = self.geometry(self.window)[:2]
         raw = subprocess.run(["import", "-window", "root", "-depth", "8", "ppm:-"],
-                             env=self.env(), capture_output=True, timeout=PATIENCE).stdout
+                             env=self.screen_env(), capture_output=True, timeout=PATIENCE).stdout
         match = re.match(rb"P6\s+(\d+)\s+(\d+)\s+255\s", raw)
         check(match, "import delivered no picture")
         return int(match.group(1)), raw[match.end():], origin
@@ -285,9 +312,9 @@ class Session(PrivateDisplay):
                 for row in range(height)]
 
     def cell_picture(self, picture, index):
-        left = self.board_origin[0] + (index % 4) * CELL
-        top = self.board_origin[1] + (index // 4) * CELL
-        return b"".join(self.client_rows(picture, left, top, CELL, CELL))
+        left = self.board_origin[0] + (index % 4) * self.cell
+        top = self.board_origin[1] + (index // 4) * self.cell
+        return b"".join(self.client_rows(picture, left, top, self.cell, self.cell))
 
     def locate_board(self):
         """The board's offset in the client area, found from its shape when solved.
@@ -296,34 +323,41 @@ class Session(PrivateDisplay):
         the offset is where every tile's edges agree and the corner is flat.
         """
         _, _, width, height = self.geometry(self.window)
-        if width < BOARD or height < BOARD:
+        board = 4 * self.cell
+        if width < board or height < board:
             return None
         rows = self.client_rows(self.screenshot(), 0, 0, width, height)
-        for top in range(height - BOARD + 1):
-            for left in range(width - BOARD + 1):
+        for top in range(height - board + 1):
+            for left in range(width - board + 1):
                 if self.looks_solved(rows, left, top):
                     return left, top
         return None
 
-    @staticmethod
-    def looks_solved(rows, left, top):
+    def looks_solved(self, rows, left, top):
+        cell = self.cell
+
         def edge(index, row):
-            x = (left + (index % 4) * CELL) * 3
-            return rows[top + (index // 4) * CELL + row][x:x + CELL * 3]
+            x = (left + (index % 4) * cell) * 3
+            return rows[top + (index // 4) * cell + row][x:x + cell * 3]
 
         def column(index, col):
-            x = (left + (index % 4) * CELL + col) * 3
-            return b"".join(rows[top + (index // 4) * CELL + r][x:x + 3] for r in range(CELL))
+            x = (left + (index % 4) * cell + col) * 3
+            return b"".join(rows[top + (index // 4) * cell + r][x:x + 3] for r in range(cell))
 
-        first_top, first_bottom = edge(0, 0), edge(0, CELL - 1)
+        first_top, first_bottom = edge(0, 0), edge(0, cell - 1)
         first_left = column(0, 0)
         if first_top == first_bottom:
             return False
+        # A tile's edge stands out from what lies above the board; a plain
+        # band above it would match a board read a pixel too high.
+        x = left * 3
+        if top > 0 and rows[top - 1][x:x + cell * 3] == first_top:
+            return False
         for index in range(1, 15):
-            if (edge(index, 0) != first_top or edge(index, CELL - 1) != first_bottom
+            if (edge(index, 0) != first_top or edge(index, cell - 1) != first_bottom
                     or column(index, 0) != first_left):
                 return False
-        corner = {edge(15, row) for row in range(CELL)}
+        corner = {edge(15, row) for row in range(cell)}
         return len(corner) == 1 and len(set(corner.pop())) <= 3 and \
             edge(15, 0) != first_top
 
@@ -354,6 +388,110 @@ class Session(PrivateDisplay):
             return self.game.wait(timeout=PATIENCE)
         except subprocess.TimeoutExpired:
             raise Failure("the game did not end") from None
+
+
+class OutputReading:
+    """For a Session whose game is a client of a compositor that draws into a
+    window of the private X server (self.window): the game's windows are read
+    from what the compositor drew, compared with the empty desktop it drew first."""
+
+    empty_desktop = None
+
+    def start_client(self, env, black_desktop=False):
+        """Starts the game with env once the compositor shows its empty desktop,
+        drawn in something else than black unless black_desktop."""
+        # The compositor draws the pointer where it last was: keep it off the board.
+        self.park()
+        last = [None]
+
+        def drawn():
+            rows, last[0] = last[0], self.output_rows()
+            black = not any(any(row) for row in last[0])
+            return last[0] == rows and (black_desktop or not black)
+        wait_for("the compositor's empty desktop", drawn)
+        self.empty_desktop = last[0]
+        self.game = self.spawn([self.game_path], cwd=self.workdir, log="tilvex.log", env=env)
+        self.board_origin = wait_for("the whole solved board", self.locate_board)
+        picture = self.screenshot()
+        self.cell_pictures = {self.cell_picture(picture, i): SOLVED[i] for i in range(16)}
+        check(len(self.cell_pictures) == 16, "two cells of the solved board look alike")
+
+    def output_rows(self):
+        _, _, width, height = self.geometry(self.window)
+        return self.client_rows(self.screenshot(), 0, 0, width, height)
+
+    def find_window(self, name=None):
+        # Nothing to find on the X server: the game's windows live in the compositor.
+        self.alive(self.game, "tilvex.log")
+        return None
+
+    def board(self):
+        # A game that died of a protocol error fails at once, with its last words.
+        self.alive(self.game, "tilvex.log")
+        return super().board()
+
+    def locate_board(self):
+        """The board's offset on the compositor's output, found from its shape when solved."""
+        self.alive(self.game, "tilvex.log")
+        rows = self.output_rows()
+        height, width, cell = len(rows), len(rows[0]) // 3, self.cell
+        for top in range(height - 4 * cell + 1):
+            row = rows[top]
+            for left in range(width - 4 * cell + 1):
+                # Cheap first: the first two tiles share their top edge.
+                x = left * 3
+                if row[x:x + cell * 3] != row[x + cell * 3:x + cell * 6]:
+                    continue
+                if self.looks_solved(rows, left, top):
+                    return left, top
+        return None
+
+    @staticmethod
+    def pixel(rows, x, y):
+        return rows[y][x * 3:x * 3 + 3]
+
+    def window_frame(self):
+        """Left, top, right and bottom (exclusive) of the game's main window on the
+        output, found by walking out from the board until the empty desktop shows."""
+        rows = self.output_rows()
+        height, width = len(rows), len(rows[0]) // 3
+        left, top = self.board_origin
+        x, y = left + 2 * self.cell, top + 2 * self.cell
+        edges = []
+        for dx, dy in ((-1, 0), (0, -1), (1, 0), (0, 1)):
+            px, py = x, y
+            while (0 <= px < width and 0 <= py < height and
+                   self.pixel(rows, px, py) != self.pixel(self.empty_desktop, px, py)):
+                px, py = px + dx, py + dy
+            edges.append(px if dx else py)
+        return edges[0] + 1, edges[1] + 1, edges[2], edges[3]
+
+    def click(self, x, y, repeat=1):
+        left, top, _, _ = self.geometry(self.window)
+        self.point(x - left, y - top)
+        self.screen_x(["xdotool", "click", "--repeat", str(repeat), "--delay", "80", "1"])
+        # The compositor draws the pointer: off the board once it has clicked.
+        self.park()
+
+    def point(self, x, y):
+        """Moves the pointer to x, y on the compositor's output."""
+        left, top, _, _ = self.geometry(self.window)
+        target = (left + x, top + y)
+        # Not xdotool's --sync, which waits many seconds for a pointer already
+        # in place or one the nested compositor's window holds on to.
+        self.screen_x(["xdotool", "mousemove", str(target[0]), str(target[1])])
+
+        def there():
+            out = self.screen_x(["xdotool", "getmouselocation"])
+            match = re.match(r"x:(-?\d+) y:(-?\d+)", out)
+            return match and (int(match.group(1)), int(match.group(2))) == target
+        wait_for("the pointer to arrive", there)
+
+    def park(self):
+        """Rests the pointer in the output's last pixel, where no window of the
+        game reaches and the X server still sends keys to the compositor."""
+        _, _, width, height = self.geometry(self.window)
+        self.point(width - 1, height - 1)
 
 
 def show(board):

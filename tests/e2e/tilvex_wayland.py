@@ -5,8 +5,8 @@ and what the game tells a headless weston about itself."""
 import re
 import sys
 
-from e2elib import (CELL, FIRST_WALK, SOLVED, TITLE, Session, check, main, show, wait_for,
-                    walked)
+from e2elib import (PLAIN_WESTON, CELL, FIRST_WALK, SOLVED, TITLE, OutputReading, Session, check, main, show,
+                    wait_for, walked)
 
 BOARD = 4 * CELL
 # The compositor's screen, inside a somewhat larger X screen.
@@ -19,24 +19,7 @@ MAXIMISE_FROM_RIGHT = 40
 BUTTON_FROM_TOP = 15
 MIN_OUTER = (264, 302)
 SOCKET = "wayland-tilvex"
-# A plain background, no panel, no animations and no on-screen keyboard.
-WESTON_INI = """\
-[core]
-idle-time=0
-[shell]
-panel-position=none
-background-image=
-background-color=0xff204060
-animation=none
-startup-animation=none
-focus-animation=none
-close-animation=none
-[input-method]
-path=
-"""
-
-
-class WaylandSession(Session):
+class WaylandSession(OutputReading, Session):
     """The game as a Wayland client of weston, whose output is a window on a private X server.
 
     The X server carries xdotool's input to weston and shows weston's output, so
@@ -55,74 +38,10 @@ class WaylandSession(Session):
         return env
 
     def start_game(self):
-        self.weston = self.start_weston(OUTPUT, socket=SOCKET, nested=True, config=WESTON_INI)
+        self.weston = self.start_weston(OUTPUT, socket=SOCKET, nested=True, config=PLAIN_WESTON)
         self.window = wait_for("the compositor's output window", lambda: self.x(
             ["xdotool", "search", "--class", "^Weston Compositor$"]).split())[0]
-        # The compositor draws the pointer where it last was: keep it off the board.
-        self.park()
-        self.game = self.spawn([self.game_path], cwd=self.workdir, log="tilvex.log",
-                               env=self.client_env())
-        self.board_origin = wait_for("the whole solved board", self.locate_board)
-        picture = self.screenshot()
-        self.cell_pictures = {self.cell_picture(picture, i): SOLVED[i] for i in range(16)}
-        check(len(self.cell_pictures) == 16, "two cells of the solved board look alike")
-
-    def find_window(self, name=None):
-        # Nothing to find on the X server: the game's windows live in the compositor.
-        self.alive(self.game, "tilvex.log")
-        return None
-
-    def board(self):
-        # A game that died of a protocol error fails at once, with its last words.
-        self.alive(self.game, "tilvex.log")
-        return super().board()
-
-    def locate_board(self):
-        """The board's offset on the compositor's output, found from its shape when solved."""
-        self.alive(self.game, "tilvex.log")
-        _, _, width, height = self.geometry(self.window)
-        rows = self.client_rows(self.screenshot(), 0, 0, width, height)
-        for top in range(height - BOARD + 1):
-            row = rows[top]
-            for left in range(width - BOARD + 1):
-                # Cheap first: the first two tiles share their top edge.
-                x = left * 3
-                if row[x:x + CELL * 3] != row[x + CELL * 3:x + CELL * 6]:
-                    continue
-                if self.looks_solved(rows, left, top):
-                    return left, top
-        return None
-
-    def pixel(self, rows, x, y):
-        return rows[y][x * 3:x * 3 + 3]
-
-    def window_frame(self):
-        """Left, top, right and bottom (exclusive) of the game's window on the output.
-
-        Found by walking out from the board until the background shows.
-        """
-        _, _, width, height = self.geometry(self.window)
-        rows = self.client_rows(self.screenshot(), 0, 0, width, height)
-        background = self.pixel(rows, 0, 0)
-        left, top = self.board_origin
-        x, y = left + BOARD // 2, top + BOARD // 2
-        edges = []
-        for dx, dy in ((-1, 0), (0, -1), (1, 0), (0, 1)):
-            px, py = x, y
-            while 0 <= px < width and 0 <= py < height and self.pixel(rows, px, py) != background:
-                px, py = px + dx, py + dy
-            edges.append(px if dx else py)
-        return edges[0] + 1, edges[1] + 1, edges[2], edges[3]
-
-    def point(self, x, y):
-        """Moves the pointer to x, y on the compositor's output."""
-        left, top, _, _ = self.geometry(self.window)
-        self.x(["xdotool", "mousemove", "--sync", str(left + x), str(top + y)])
-
-    def park(self):
-        """Rests the pointer in the output's last pixel, where no window of the
-        game reaches and the X server still sends keys to the compositor."""
-        self.point(OUTPUT[0] - 1, OUTPUT[1] - 1)
+        self.start_client(env=self.client_env())
 
     def check_board_in_place(self, what):
         # Read at the board's first place: a window moved or resized fails it.

@@ -13,9 +13,11 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 using WindowMaker = std::function<std::unique_ptr<QWidget>()>;
 Q_DECLARE_METATYPE(WindowMaker)
+Q_DECLARE_METATYPE(std::optional<QMargins>)
 
 class TestWindowSize : public QObject
 {
@@ -37,22 +39,27 @@ void TestWindowSize::init()
 
 void TestWindowSize::clientSize_data()
 {
-    QTest::addColumn<QMargins>("frame");
+    QTest::addColumn<std::optional<QMargins>>("frame");
     QTest::addColumn<int>("menuBar");
     QTest::addColumn<QSize>("client");
 
     // 264 x 302 outside; the board is 256 x 256 below the menu bar.
-    QTest::newRow("no frame") << QMargins() << 21 << QSize(264, 302);
-    QTest::newRow("frame that leaves room") << QMargins(4, 20, 4, 4) << 21 << QSize(256, 278);
-    QTest::newRow("frame that leaves just room") << QMargins(4, 21, 4, 4) << 21 << QSize(256, 277);
-    QTest::newRow("title bar too high") << QMargins(3, 30, 3, 3) << 22 << QSize(258, 278);
-    QTest::newRow("sides too wide") << QMargins(6, 20, 6, 4) << 21 << QSize(256, 278);
-    QTest::newRow("both too large") << QMargins(10, 40, 10, 10) << 25 << QSize(256, 281);
+    using Frame = std::optional<QMargins>;
+    QTest::newRow("no frame") << Frame(QMargins()) << 21 << QSize(264, 302);
+    QTest::newRow("frame that leaves room") << Frame({4, 20, 4, 4}) << 21 << QSize(256, 278);
+    QTest::newRow("frame that leaves just room") << Frame({4, 21, 4, 4}) << 21 << QSize(256, 277);
+    QTest::newRow("title bar too high") << Frame({3, 30, 3, 3}) << 22 << QSize(258, 278);
+    QTest::newRow("sides too wide") << Frame({6, 20, 6, 4}) << 21 << QSize(256, 278);
+    QTest::newRow("both too large") << Frame({10, 40, 10, 10}) << 25 << QSize(256, 281);
+    // A compositor's own title bar, of a height the client is never told: no
+    // band below the board, none of it cut.
+    QTest::newRow("frame that cannot be counted") << Frame() << 21 << QSize(264, 277);
+    QTest::newRow("frame that cannot be counted, taller menu") << Frame() << 25 << QSize(264, 281);
 }
 
 void TestWindowSize::clientSize()
 {
-    QFETCH(QMargins, frame);
+    QFETCH(std::optional<QMargins>, frame);
     QFETCH(int, menuBar);
     QFETCH(QSize, client);
     QCOMPARE(TForm1::ClientSize(QSize(264, 302), frame, menuBar), client);
