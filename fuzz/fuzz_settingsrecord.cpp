@@ -83,7 +83,7 @@ void checkStartUp(const std::uint8_t *data, std::size_t size)
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
     // Loading at start-up shows no message; one reaching the dialog is a fault.
-    SetMessageDialogHook([](const QString &, MessageKind) -> MessageResult { std::abort(); });
+    setMessageDialogHook([](const QString &, MessageKind) -> MessageResult { std::abort(); });
     return 0;
 }
 

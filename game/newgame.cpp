@@ -77,7 +77,7 @@ void NewGame(Board &board)
             const QString caption = QStringLiteral("Расчёт (%1%)").arg(progressPercent(k, count));
             if (form->windowTitle() != caption)
                 form->setWindowTitle(caption);
-            nextCaption = NextProgressChange(k, count);
+            nextCaption = nextProgressChange(k, count);
         }
         const int g = walkStep(emptyCell, board.Random);
         numbers[emptyCell] = numbers[g];
@@ -107,6 +107,6 @@ void NewGame(Board &board)
         }
         tile->setVisible(i != emptyCell);
     }
-    form->setWindowTitle(ProgramTitle());
+    form->setWindowTitle(programTitle());
     board.Tiles[0]->IsVictory();
 }

@@ -91,7 +91,7 @@ int progressPercent(std::int32_t k, std::int32_t n)
     return static_cast<int>(whole.significand);
 }
 
-std::int32_t NextProgressChange(std::int32_t k, std::int32_t n)
+std::int32_t nextProgressChange(std::int32_t k, std::int32_t n)
 {
     assert(n >= 1 && k >= 0 && k <= n);
     // Each rounding is monotonic, so the percentage never falls as k grows:

@@ -11,4 +11,4 @@ int progressPercent(std::int32_t k, std::int32_t n);
 // The first step after k whose percentage differs from step k's, or n + 1
 // when there is none. Lets the walk skip the arithmetic between changes.
 // Preconditions: n >= 1, 0 <= k <= n.
-std::int32_t NextProgressChange(std::int32_t k, std::int32_t n);
+std::int32_t nextProgressChange(std::int32_t k, std::int32_t n);

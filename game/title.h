@@ -3,7 +3,7 @@
 
 #include <QString>
 
-inline QString ProgramTitle()
+inline QString programTitle()
 {
     return QStringLiteral("Тилвекс");
 }

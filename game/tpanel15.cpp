@@ -23,7 +23,7 @@ void TPanel15::Click()
     if (!CanGoing(target))
         return;
     DoGoing(target);
-    if (IsVictory() && MessageDlg(QStringLiteral("Победа !\rПеремешаем ?"),
+    if (IsVictory() && messageDlg(QStringLiteral("Победа !\rПеремешаем ?"),
                                   MessageKind::Confirmation) == MessageResult::Ok)
         NewGame(m_board);
 }

@@ -3,7 +3,7 @@
 
 #include <QProcessEnvironment>
 
-QByteArray PreferredPlatform(const QProcessEnvironment &environment)
+QByteArray preferredPlatform(const QProcessEnvironment &environment)
 {
     if (environment.contains(QStringLiteral("QT_QPA_PLATFORM")) ||
         environment.value(QStringLiteral("DISPLAY")).isEmpty() ||
@@ -17,9 +17,9 @@ QByteArray PreferredPlatform(const QProcessEnvironment &environment)
     return QByteArrayLiteral("xcb;wayland");
 }
 
-void ChoosePlatform()
+void choosePlatform()
 {
-    const QByteArray platform = PreferredPlatform(QProcessEnvironment::systemEnvironment());
+    const QByteArray platform = preferredPlatform(QProcessEnvironment::systemEnvironment());
     if (!platform.isEmpty())
         qputenv("QT_QPA_PLATFORM", platform);
 }

@@ -11,8 +11,8 @@ class QProcessEnvironment;
 // no title bars: there the program runs on X11 through Xwayland, where it
 // places its dialogs itself and the compositor frames them, unless the
 // player chose a platform or there is no Xwayland.
-QByteArray PreferredPlatform(const QProcessEnvironment &environment);
+QByteArray preferredPlatform(const QProcessEnvironment &environment);
 
-// Sets QT_QPA_PLATFORM to PreferredPlatform of the program's environment.
+// Sets QT_QPA_PLATFORM to preferredPlatform of the program's environment.
 // Call before the application object is made.
-void ChoosePlatform();
+void choosePlatform();

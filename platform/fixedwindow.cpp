@@ -124,9 +124,9 @@ private:
     QSize heldSize() const
     {
         const QSize client =
-            m_outer ? FittedClientSize(*m_outer, m_frame.value_or(QMargins()), m_content)
+            m_outer ? fittedClientSize(*m_outer, m_frame.value_or(QMargins()), m_content)
                     : m_client;
-        return client + QSize(0, OwnTitleBarHeight(m_window));
+        return client + QSize(0, ownTitleBarHeight(m_window));
     }
 
     // The frame an outer size is held with. A window's first frame is taken
@@ -139,7 +139,7 @@ private:
     {
         if (!m_outer || (m_window->windowState() & imposedStates))
             return;
-        const std::optional<QMargins> frame = BudgetFrame(m_window);
+        const std::optional<QMargins> frame = budgetFrame(m_window);
         if (m_frame && frame == *m_frame)
             return;
         const bool vanished = !OnWayland() && frame && frame->isNull() && m_frame && *m_frame &&
@@ -217,7 +217,7 @@ private:
             return;
         if (m_reframing) {
             m_reframing = false;
-            const std::optional<QMargins> frame = BudgetFrame(m_window);
+            const std::optional<QMargins> frame = budgetFrame(m_window);
             if (frame && !frame->isNull())
                 m_frame = frame;
         }
@@ -247,14 +247,14 @@ private:
     bool m_framed = false;
 };
 
-SizeKeeper *Keeper(QWidget *window)
+SizeKeeper *keeperOf(QWidget *window)
 {
     for (QObject *child : window->children()) {
         if (auto *keeper = dynamic_cast<SizeKeeper *>(child))
             return keeper;
     }
-    if (window->windowType() == Qt::Dialog && NeedsOwnTitleBar(window))
-        InstallOwnTitleBar(window);
+    if (window->windowType() == Qt::Dialog && needsOwnTitleBar(window))
+        installOwnTitleBar(window);
     return new SizeKeeper(window);
 }
 
@@ -303,28 +303,28 @@ protected:
 
 } // namespace
 
-void KeepWindowSize(QWidget *window, const QSize &size)
+void keepWindowSize(QWidget *window, const QSize &size)
 {
-    SizeKeeper *keeper = Keeper(window);
+    SizeKeeper *keeper = keeperOf(window);
     keeper->holdClient(size);
     keeper->apply();
 }
 
-void KeepOuterSize(QWidget *window, const QSize &outer, const QSize &content)
+void keepOuterSize(QWidget *window, const QSize &outer, const QSize &content)
 {
-    SizeKeeper *keeper = Keeper(window);
+    SizeKeeper *keeper = keeperOf(window);
     keeper->holdOuter(outer, content);
     keeper->apply();
 }
 
-QSize FittedClientSize(QSize outer, std::optional<QMargins> frame, QSize content)
+QSize fittedClientSize(QSize outer, std::optional<QMargins> frame, QSize content)
 {
     if (!frame)
         return QSize(outer.width(), 0).expandedTo(content);
     return outer.shrunkBy(*frame).expandedTo(content);
 }
 
-std::optional<QMargins> BudgetFrame(const QWidget *window)
+std::optional<QMargins> budgetFrame(const QWidget *window)
 {
     const QWindow *handle = window->windowHandle();
     const QMargins frame = handle ? handle->frameMargins() : QMargins();
@@ -336,7 +336,7 @@ std::optional<QMargins> BudgetFrame(const QWidget *window)
                     device(frame.bottom()));
 }
 
-void KeepModalWindowsInFront()
+void keepModalWindowsInFront()
 {
     static QPointer<ModalFront> installed;
     if (installed || !qApp)

@@ -17,28 +17,28 @@ class QWidget;
 // area, with a close button alone. Call again with a new size to move the
 // hold. Precondition: window is a top-level widget, and a dialog is not yet
 // shown when this is first called for it.
-void KeepWindowSize(QWidget *window, const QSize &size);
+void keepWindowSize(QWidget *window, const QSize &size);
 
 // Holds window's outer size, its frame included, at outer where the frame
 // leaves room for a client area of content; otherwise the client area grows
 // to content, and the window with it. The frame counted is the window
-// system's own (see BudgetFrame), taken once it has settled. Otherwise as
-// KeepWindowSize.
-void KeepOuterSize(QWidget *window, const QSize &outer, const QSize &content);
+// system's own (see budgetFrame), taken once it has settled. Otherwise as
+// keepWindowSize.
+void keepOuterSize(QWidget *window, const QSize &outer, const QSize &content);
 
 // The client area that makes a window outer pixels within frame, grown just
 // enough to hold content. Without a frame that can be counted (one a
 // compositor draws and keeps to itself) it is content high and outer wide.
-QSize FittedClientSize(QSize outer, std::optional<QMargins> frame, QSize content);
+QSize fittedClientSize(QSize outer, std::optional<QMargins> frame, QSize content);
 
 // The frame around window's client area as a size fixed at scale 1 counts it:
 // a window manager's frame keeps its device pixels whatever the toolkit's
 // scale, a frame the toolkit draws itself scales with the window. Empty when a
 // Wayland compositor draws a frame the client cannot measure. Precondition:
 // window is a top-level widget.
-std::optional<QMargins> BudgetFrame(const QWidget *window);
+std::optional<QMargins> budgetFrame(const QWidget *window);
 
 // While a modal window is open, a window it blocks that becomes active (a
 // click on it, the taskbar) brings the modal window back in front, out of a
 // minimised state too. Call once, after the application object exists.
-void KeepModalWindowsInFront();
+void keepModalWindowsInFront();

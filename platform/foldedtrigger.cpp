@@ -5,7 +5,7 @@
 
 #include <memory>
 
-void ConnectFolded(QAction *action, QObject *context, std::function<void()> handler)
+void connectFolded(QAction *action, QObject *context, std::function<void()> handler)
 {
     auto waiting = std::make_shared<bool>(false);
     QObject::connect(action, &QAction::triggered, context, [context, waiting, handler] {

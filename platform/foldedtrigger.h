@@ -10,4 +10,4 @@ class QObject;
 // run already waits there. A held key's auto-repeats that queued up while the
 // program was busy then make one run, not one each, and a key pressed after
 // them is handled before that run. handler runs only while context lives.
-void ConnectFolded(QAction *action, QObject *context, std::function<void()> handler);
+void connectFolded(QAction *action, QObject *context, std::function<void()> handler);

@@ -1,7 +1,7 @@
 // The font every window of the program is laid out in.
 #include "platform/formfont.h"
 
-QFont FormFont()
+QFont formFont()
 {
     QFont font;
     // Fallbacks in order; Qt's own default (often the much wider DejaVu Sans)

@@ -6,4 +6,4 @@
 
 // "MS Sans Serif" at 11 pixels. Where that face is missing, a metric-compatible
 // one of Arial's widths stands in, so captions fit the controls laid out for it.
-QFont FormFont();
+QFont formFont();

@@ -35,7 +35,7 @@ protected:
         // The box has its final size only here.
         QMessageBox::showEvent(event);
         holdSize();
-        CentreOnScreen(this);
+        centreOnScreen(this);
     }
 
     bool event(QEvent *event) override
@@ -54,17 +54,17 @@ protected:
     }
 
 private:
-    void holdSize() { KeepWindowSize(this, size().shrunkBy({0, OwnTitleBarHeight(this), 0, 0})); }
+    void holdSize() { keepWindowSize(this, size().shrunkBy({0, ownTitleBarHeight(this), 0, 0})); }
 };
 
 } // namespace
 
-MessageDialogHook SetMessageDialogHook(MessageDialogHook newHook)
+MessageDialogHook setMessageDialogHook(MessageDialogHook newHook)
 {
     return std::exchange(hook(), std::move(newHook));
 }
 
-MessageResult MessageDlg(const QString &text, MessageKind kind)
+MessageResult messageDlg(const QString &text, MessageKind kind)
 {
     if (hook())
         return hook()(text, kind);
@@ -86,8 +86,8 @@ MessageResult MessageDlg(const QString &text, MessageKind kind)
     box.setDefaultButton(ok);
     box.setEscapeButton(cancel);
     // Before the box has a window, whose frame this decides.
-    if (NeedsOwnTitleBar(&box))
-        InstallOwnTitleBar(&box);
+    if (needsOwnTitleBar(&box))
+        installOwnTitleBar(&box);
 
     if (const QScreen *screen = box.screen()) {
         if (auto *label = box.findChild<QLabel *>(QStringLiteral("qt_msgbox_label"))) {

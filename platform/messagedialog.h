@@ -16,10 +16,10 @@ enum class MessageResult { Ok, Cancel };
 // Shows the dialog centred on the screen and returns the button that closed
 // it; the title-bar button counts as "Cancel". A carriage return in the text
 // breaks the line.
-MessageResult MessageDlg(const QString &text, MessageKind kind);
+MessageResult messageDlg(const QString &text, MessageKind kind);
 
 using MessageDialogHook = std::function<MessageResult(const QString &text, MessageKind kind)>;
 
-// While a hook is set, MessageDlg calls it instead of showing a dialog.
+// While a hook is set, messageDlg calls it instead of showing a dialog.
 // Returns the previous hook.
-MessageDialogHook SetMessageDialogHook(MessageDialogHook hook);
+MessageDialogHook setMessageDialogHook(MessageDialogHook hook);

@@ -94,7 +94,7 @@ protected:
 
 } // namespace
 
-void InstallPositionalShortcuts()
+void installPositionalShortcuts()
 {
     static QPointer<PositionalShortcuts> filter;
     if (filter)

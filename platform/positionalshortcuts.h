@@ -16,4 +16,4 @@ int usLetterAtScanCode(quint32 nativeScanCode);
 // own matching, Dvorak-like ones included, and so do layout sets in which Qt
 // finds a Latin letter in another group. Idempotent.
 // Precondition: a QApplication exists.
-void InstallPositionalShortcuts();
+void installPositionalShortcuts();

@@ -113,7 +113,7 @@ private:
 
 } // namespace
 
-void CentreOnScreen(QWidget *window)
+void centreOnScreen(QWidget *window)
 {
     QMargins frame = ReportedFrame(window).value_or(QMargins());
     if (frame.isNull()) {

@@ -10,4 +10,4 @@ class QWidget;
 // owner's frame stands in for its own. Later moves are the player's. Where
 // clients cannot place their windows (Wayland) this asks and watches nothing.
 // Precondition: window is a top-level widget.
-void CentreOnScreen(QWidget *window);
+void centreOnScreen(QWidget *window);

@@ -116,12 +116,12 @@ OwnTitleBar *FindBar(const QWidget *dialog)
 
 } // namespace
 
-bool NeedsOwnTitleBar(QStringView platformName, const QMargins &referenceFrame)
+bool needsOwnTitleBar(QStringView platformName, const QMargins &referenceFrame)
 {
     return platformName.startsWith(u"wayland") && !referenceFrame.isNull();
 }
 
-bool NeedsOwnTitleBar(const QWidget *dialog)
+bool needsOwnTitleBar(const QWidget *dialog)
 {
     const QWindow *reference = nullptr;
     if (const QWidget *owner = dialog->parentWidget())
@@ -132,11 +132,11 @@ bool NeedsOwnTitleBar(const QWidget *dialog)
         if (window != dialog && window->isVisible())
             reference = window->windowHandle();
     }
-    return NeedsOwnTitleBar(QGuiApplication::platformName(),
+    return needsOwnTitleBar(QGuiApplication::platformName(),
                             reference ? reference->frameMargins() : QMargins());
 }
 
-int InstallOwnTitleBar(QWidget *dialog)
+int installOwnTitleBar(QWidget *dialog)
 {
     if (const OwnTitleBar *bar = FindBar(dialog))
         return bar->height();
@@ -149,7 +149,7 @@ int InstallOwnTitleBar(QWidget *dialog)
     return bar->height();
 }
 
-int OwnTitleBarHeight(const QWidget *dialog)
+int ownTitleBarHeight(const QWidget *dialog)
 {
     const OwnTitleBar *bar = FindBar(dialog);
     return bar ? bar->height() : 0;

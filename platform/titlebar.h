@@ -11,9 +11,9 @@ class QWidget;
 // toolkit's own), and its title bar would offer minimise and maximise buttons
 // that a fixed-size dialog must not have. referenceFrame: the frame margins of
 // a window of the program already shown, none when there is none.
-bool NeedsOwnTitleBar(QStringView platformName, const QMargins &referenceFrame);
+bool needsOwnTitleBar(QStringView platformName, const QMargins &referenceFrame);
 // The same for dialog, judged from its owner's window or else any window shown.
-bool NeedsOwnTitleBar(const QWidget *dialog);
+bool needsOwnTitleBar(const QWidget *dialog);
 
 // Puts a title bar of ours above dialog's client area: the caption and a close
 // button; dragging it moves the window. The dialog becomes frameless. A
@@ -21,6 +21,6 @@ bool NeedsOwnTitleBar(const QWidget *dialog);
 // without a layout move down below the bar when it is first shown. Returns the
 // bar's height; calling it again changes nothing. Precondition: dialog is a
 // top-level widget not yet shown.
-int InstallOwnTitleBar(QWidget *dialog);
+int installOwnTitleBar(QWidget *dialog);
 // The height of dialog's own title bar, 0 when it has none.
-int OwnTitleBarHeight(const QWidget *dialog);
+int ownTitleBarHeight(const QWidget *dialog);

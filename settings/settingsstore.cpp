@@ -51,7 +51,7 @@ bool CheckIterations(bool ShowError)
         return true;
     Globals::IterationCount = Globals::FallbackIterationCount;
     if (ShowError)
-        MessageDlg(QStringLiteral("Значение количества итераций должно быть целым числом от ") +
+        messageDlg(QStringLiteral("Значение количества итераций должно быть целым числом от ") +
                        QString::number(Globals::MinIterationCount) + QStringLiteral(" до ") +
                        QString::number(Globals::MaxIterationCount),
                    MessageKind::Error);
@@ -64,7 +64,7 @@ bool SaveSettings(bool ShowError)
                        writeSettingsFile(SettingsFile, encodeSettingsRecord(Globals::settings()),
                                          SettingsFileFolder);
     if (!saved && ShowError)
-        MessageDlg(QStringLiteral("Не могу сохранить файл инициализации \"") +
+        messageDlg(QStringLiteral("Не могу сохранить файл инициализации \"") +
                        QDir::toNativeSeparators(Globals::SettingsFileName) + QLatin1Char('"'),
                    MessageKind::Error);
     return saved;

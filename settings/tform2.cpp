@@ -39,8 +39,8 @@ QString withoutAccessKey(const QString &text)
 TForm2::TForm2(QWidget *parent) : QDialog(parent, DialogWindowFlags)
 {
     setWindowTitle(QStringLiteral("Настройка"));
-    KeepWindowSize(this, {290, 225});
-    setFont(FormFont());
+    keepWindowSize(this, {290, 225});
+    setFont(formFont());
 
     // Created in tab order; no layouts, every control at its designed place.
     Button1 =
@@ -81,7 +81,7 @@ void TForm2::showEvent(QShowEvent *event)
     if (event->spontaneous())
         return;
     // In the middle of the screen, not over the main window.
-    CentreOnScreen(this);
+    centreOnScreen(this);
     FormShow();
 }
 

@@ -15,17 +15,17 @@
 
 int main(int argc, char *argv[])
 {
-    ChoosePlatform();
+    choosePlatform();
     QApplication app(argc, argv);
     // Before any window: the settings are in force when the first one is built.
     LoadSettings();
     // No application display name: Qt would append it to every window title.
     // Every window, the taskbar button among them, shows the program icon.
-    app.setWindowIcon(ProgramIcon());
+    app.setWindowIcon(programIcon());
     // Ties the windows to the installed desktop entry, whose icon Wayland docks show.
     QGuiApplication::setDesktopFileName(QString::fromLatin1(BuildFacts::appId));
-    InstallPositionalShortcuts();
-    KeepModalWindowsInFront();
+    installPositionalShortcuts();
+    keepModalWindowsInFront();
     TForm1 form;
     form.show();
     const int status = app.exec();

@@ -3,7 +3,7 @@
 
 #include "buildfacts.h"
 
-QIcon ProgramIcon()
+QIcon programIcon()
 {
     QIcon icon;
     for (const int size : BuildFacts::iconSizes)

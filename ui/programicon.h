@@ -4,4 +4,4 @@
 #include <QIcon>
 
 // One picture per size, so nothing is blown up or shrunk on a scaled screen.
-QIcon ProgramIcon();
+QIcon programIcon();

@@ -24,7 +24,7 @@ TForm1::TForm1(const QStringList &fontFamilies, QWidget *parent) : QMainWindow(p
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowCloseButtonHint);
-    setWindowTitle(ProgramTitle());
+    setWindowTitle(programTitle());
     // The window itself holds the keyboard focus, since no control in it takes
     // any. The menu bar's keyboard mode hands the focus back to the widget that
     // had it; with none, the bar kept it and took every later Esc.
@@ -53,7 +53,7 @@ TForm1::TForm1(const QStringList &fontFamilies, QWidget *parent) : QMainWindow(p
     // meanwhile closes the window before it. A modal window keeps them out,
     // as it keeps out the mouse.
     const auto folded = [this](QAction *item, void (TForm1::*handler)()) {
-        ConnectFolded(item, this, [this, handler] {
+        connectFolded(item, this, [this, handler] {
             if (!QApplication::activeModalWidget() && isVisible())
                 (this->*handler)();
         });
@@ -78,7 +78,7 @@ void TForm1::FormCreate(const QStringList &fontFamilies)
     WindowWidth = 4 * CellWidth + FrameWidth;
     WindowHeight = 4 * CellHeight + FrameHeight + MenuBarHeight;
     FormResize();
-    CentreOnScreen(this);
+    centreOnScreen(this);
 
     // A plain surface with no layout: the tiles sit at fixed places, and
     // hiding one must not make the main window lay itself out again.
@@ -86,7 +86,7 @@ void TForm1::FormCreate(const QStringList &fontFamilies)
     surface->setObjectName(QStringLiteral("BoardSurface"));
     // Fills the empty cell itself, so the main window beneath needs no painting.
     surface->setAutoFillBackground(true);
-    surface->setFont(FormFont());
+    surface->setFont(formFont());
     setCentralWidget(surface);
 
     m_board.Build(surface, fontFamilies);
@@ -96,7 +96,7 @@ void TForm1::FormCreate(const QStringList &fontFamilies)
 
 QSize TForm1::ClientSize(QSize outer, std::optional<QMargins> frame, int menuBarHeight)
 {
-    return FittedClientSize(outer, frame, BoardContent(menuBarHeight));
+    return fittedClientSize(outer, frame, BoardContent(menuBarHeight));
 }
 
 QSize TForm1::BoardContent(int menuBarHeight)
@@ -109,7 +109,7 @@ void TForm1::FormResize()
     // The outer size holds the frame as well; the frame is known only once
     // the window system has placed the window (none offscreen or without a
     // window manager), so this runs again whenever the geometry changes.
-    KeepOuterSize(this, outerSize(), BoardContent(menuBar()->sizeHint().height()));
+    keepOuterSize(this, outerSize(), BoardContent(menuBar()->sizeHint().height()));
 }
 
 void TForm1::resizeEvent(QResizeEvent *event)

@@ -33,8 +33,8 @@ TForm3::TForm3(QWidget *parent) : QDialog(parent)
 {
     setWindowFlags(DialogWindowFlags);
     setWindowTitle(QStringLiteral("О программе"));
-    setFont(FormFont());
-    KeepWindowSize(this, {327, 191});
+    setFont(formFont());
+    keepWindowSize(this, {327, 191});
 
     // Created first so that it comes first in the tab order and has the focus.
     Button1 = new QPushButton(QStringLiteral("&Закрыть"), this);
@@ -48,7 +48,7 @@ TForm3::TForm3(QWidget *parent) : QDialog(parent)
     Image1->setGeometry(12, 16, 35, 35);
     Image1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     // 32 x 32 at its place; a scaled screen gets the larger render made for it.
-    Image1->setPixmap(ProgramIcon().pixmap(QSize(32, 32), devicePixelRatioF()));
+    Image1->setPixmap(programIcon().pixmap(QSize(32, 32), devicePixelRatioF()));
 
     Label1 = addLabel(this, "Label1", QStringLiteral("Игра"), QRect(68, 20, 41, 20), 16);
     Label2 = addLabel(this, "Label2", QStringLiteral("ТИЛВЕКС"), QRect(70, 50, 114, 24), 19);
@@ -64,7 +64,7 @@ TForm3::TForm3(QWidget *parent) : QDialog(parent)
     // The day of the first release.
     Label4 = addLabel(this, "Label4", QStringLiteral("16.12.2026"), QRect(69, 160, 54, 13));
 
-    CentreOnScreen(this);
+    centreOnScreen(this);
 }
 
 void TForm3::keyPressEvent(QKeyEvent *event)

@@ -17,7 +17,7 @@ class MessageRecorder
 public:
     explicit MessageRecorder(MessageResult answer = MessageResult::Ok,
                              std::function<void()> onAsk = {})
-        : m_previous(SetMessageDialogHook(
+        : m_previous(setMessageDialogHook(
               [this, answer, onAsk = std::move(onAsk)](const QString &text, MessageKind kind) {
                   texts << text;
                   kinds << kind;
@@ -26,7 +26,7 @@ public:
                   return answer;
               }))
     {}
-    ~MessageRecorder() { SetMessageDialogHook(std::move(m_previous)); }
+    ~MessageRecorder() { setMessageDialogHook(std::move(m_previous)); }
     MessageRecorder(const MessageRecorder &) = delete;
     MessageRecorder &operator=(const MessageRecorder &) = delete;
 

@@ -77,7 +77,7 @@ struct BoardFixture
     explicit BoardFixture(const QStringList &fonts = {})
     {
         window.setWindowTitle(ExpectedText::programTitle);
-        window.setFont(FormFont());
+        window.setFont(formFont());
         window.resize(256, 256);
         board.setVictoryCommand(&command);
         board.Build(&window, fonts);

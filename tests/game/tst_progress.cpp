@@ -122,7 +122,7 @@ void TestProgress::nextChangeMatchesScan()
             int scan = k + 1;
             while (scan <= n && progressPercent(scan, n) == progressPercent(k, n))
                 ++scan;
-            QCOMPARE(NextProgressChange(k, n), scan);
+            QCOMPARE(nextProgressChange(k, n), scan);
         }
     }
 }

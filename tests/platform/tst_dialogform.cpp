@@ -65,7 +65,7 @@ void TestDialogForm::placing()
     QFETCH(int, rightmost);
 
     QWidget parent;
-    parent.setFont(FormFont());
+    parent.setFont(formFont());
     parent.resize(300, 100);
     if (!neighbour.isNull())
         (new QWidget(&parent))->setGeometry(neighbour);

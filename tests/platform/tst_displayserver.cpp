@@ -49,7 +49,7 @@ void TestDisplayServer::preferred()
     for (const QString &variable : variables)
         environment.insert(variable.section(QLatin1Char('='), 0, 0),
                            variable.section(QLatin1Char('='), 1));
-    QCOMPARE(PreferredPlatform(environment), platform);
+    QCOMPARE(preferredPlatform(environment), platform);
 }
 
 QTEST_GUILESS_MAIN(TestDisplayServer)

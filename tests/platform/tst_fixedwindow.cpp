@@ -17,7 +17,7 @@ private slots:
 
 void TestFixedWindow::initTestCase()
 {
-    KeepModalWindowsInFront();
+    keepModalWindowsInFront();
 }
 
 void TestFixedWindow::modalComesBack_data()
@@ -36,7 +36,7 @@ void TestFixedWindow::modalComesBack()
     owner.show();
     QVERIFY(QTest::qWaitForWindowExposed(&owner));
     QDialog dialog(&owner);
-    KeepWindowSize(&dialog, {200, 100});
+    keepWindowSize(&dialog, {200, 100});
     dialog.open();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
     QCOMPARE(QApplication::activeModalWidget(), &dialog);

@@ -119,15 +119,15 @@ private slots:
 void TestMessageDialog::hook()
 {
     MessageRecorder outer(MessageResult::Cancel);
-    QCOMPARE(MessageDlg(QStringLiteral("a\rb"), MessageKind::Confirmation), MessageResult::Cancel);
+    QCOMPARE(messageDlg(QStringLiteral("a\rb"), MessageKind::Confirmation), MessageResult::Cancel);
     {
         // A hook set over another one answers alone, and hands the first one back.
         MessageRecorder inner(MessageResult::Ok);
-        QCOMPARE(MessageDlg(QStringLiteral("c"), MessageKind::Error), MessageResult::Ok);
+        QCOMPARE(messageDlg(QStringLiteral("c"), MessageKind::Error), MessageResult::Ok);
         QCOMPARE(inner.texts, QStringList{QStringLiteral("c")});
         QCOMPARE(inner.kinds, QList<MessageKind>{MessageKind::Error});
     }
-    QCOMPARE(MessageDlg(QStringLiteral("d"), MessageKind::Error), MessageResult::Cancel);
+    QCOMPARE(messageDlg(QStringLiteral("d"), MessageKind::Error), MessageResult::Cancel);
     QCOMPARE(outer.texts, (QStringList{QStringLiteral("a\rb"), QStringLiteral("d")}));
     QCOMPARE(outer.kinds, (QList<MessageKind>{MessageKind::Confirmation, MessageKind::Error}));
 }
@@ -168,7 +168,7 @@ void TestMessageDialog::realDialog()
     QVERIFY(QTest::qWaitForWindowActive(&asker));
 
     Answerer answerer(answer);
-    QCOMPARE(MessageDlg(ExpectedText::victoryQuestion, kind), result);
+    QCOMPARE(messageDlg(ExpectedText::victoryQuestion, kind), result);
     QVERIFY(answerer.watch.acted());
     const Seen &seen = answerer.seen;
 
@@ -202,7 +202,7 @@ void TestMessageDialog::longTextWrapsWithinHalfTheScreen()
     const QString text = words.join(QLatin1Char(' '));
 
     Answerer answerer(Answer::Enter);
-    QCOMPARE(MessageDlg(text, MessageKind::Error), MessageResult::Ok);
+    QCOMPARE(messageDlg(text, MessageKind::Error), MessageResult::Ok);
     QVERIFY(answerer.watch.acted());
     const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
     QCOMPARE(answerer.seen.text, text);

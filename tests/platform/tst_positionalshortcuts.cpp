@@ -59,8 +59,8 @@ private slots:
 
 void TestPositionalShortcuts::initTestCase()
 {
-    InstallPositionalShortcuts();
-    InstallPositionalShortcuts();
+    installPositionalShortcuts();
+    installPositionalShortcuts();
 }
 
 void TestPositionalShortcuts::usLetter_data()

@@ -42,7 +42,7 @@ void TestTitleBar::needed()
     QFETCH(QString, platform);
     QFETCH(QMargins, frame);
     QFETCH(bool, wanted);
-    QCOMPARE(NeedsOwnTitleBar(platform, frame), wanted);
+    QCOMPARE(needsOwnTitleBar(platform, frame), wanted);
 }
 
 void TestTitleBar::aboveTheClientArea()
@@ -50,11 +50,11 @@ void TestTitleBar::aboveTheClientArea()
     QDialog dialog;
     auto *button = new QPushButton(QStringLiteral("OK"), &dialog);
     button->setGeometry(18, 189, 120, 25);
-    const int height = InstallOwnTitleBar(&dialog);
+    const int height = installOwnTitleBar(&dialog);
     QVERIFY(height > 0);
-    QCOMPARE(InstallOwnTitleBar(&dialog), height);
-    QCOMPARE(OwnTitleBarHeight(&dialog), height);
-    KeepWindowSize(&dialog, {290, 225});
+    QCOMPARE(installOwnTitleBar(&dialog), height);
+    QCOMPARE(ownTitleBarHeight(&dialog), height);
+    keepWindowSize(&dialog, {290, 225});
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
 
@@ -70,8 +70,8 @@ void TestTitleBar::closeButtonAlone()
 {
     QDialog dialog;
     dialog.setWindowTitle(QStringLiteral("Настройка"));
-    InstallOwnTitleBar(&dialog);
-    KeepWindowSize(&dialog, {290, 225});
+    installOwnTitleBar(&dialog);
+    keepWindowSize(&dialog, {290, 225});
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
     QSignalSpy rejected(&dialog, &QDialog::rejected);
@@ -93,7 +93,7 @@ void TestTitleBar::layoutKeepsClear()
 {
     QMessageBox box(QMessageBox::Question, QStringLiteral("Confirm"),
                     QStringLiteral("Перемешаем ?"));
-    const int height = InstallOwnTitleBar(&box);
+    const int height = installOwnTitleBar(&box);
     box.show();
     QVERIFY(QTest::qWaitForWindowExposed(&box));
     const auto *label = box.findChild<QWidget *>(QStringLiteral("qt_msgbox_label"));

@@ -53,7 +53,7 @@ void printLine(const QString &text)
 int runPlaceAndSave()
 {
     QStringList dialogs;
-    const MessageDialogHook previous = SetMessageDialogHook([&](const QString &text, MessageKind) {
+    const MessageDialogHook previous = setMessageDialogHook([&](const QString &text, MessageKind) {
         dialogs << text;
         return MessageResult::Ok;
     });
@@ -61,7 +61,7 @@ int runPlaceAndSave()
     LoadSettings();
     Globals::setSettings({262144, 0, false});
     const bool saved = SaveSettings(true);
-    SetMessageDialogHook(previous);
+    setMessageDialogHook(previous);
     printLine(place.fileName.toString() + QLatin1Char('|') + QString::number(place.perUser));
     for (const QString &dialog : std::as_const(dialogs))
         printLine(dialog);

@@ -64,7 +64,7 @@ void TestExecutable::version_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("value");
-    QTest::newRow("product name: the program title") << "ProductName" << ProgramTitle();
+    QTest::newRow("product name: the program title") << "ProductName" << programTitle();
     QTest::newRow("product version")
         << "ProductVersion" << QString::fromLatin1(BuildFacts::version);
     QTest::newRow("file version") << "FileVersion" << QString::fromLatin1(BuildFacts::version);

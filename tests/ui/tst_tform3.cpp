@@ -337,7 +337,7 @@ void TestTForm3::desktopIcons()
 // What every window and the taskbar button show: one render per size.
 void TestTForm3::programIcon()
 {
-    const QIcon icon = ProgramIcon();
+    const QIcon icon = ::programIcon();
     QList<QSize> expected;
     for (const int size : BuildFacts::iconSizes)
         expected << QSize(size, size);

@@ -126,7 +126,7 @@ void TestWindowSize::messageBoxHandsMaximisedBack()
         }
     });
     poll.start();
-    MessageDlg(QStringLiteral("Победа !\rПеремешаем ?"), MessageKind::Confirmation);
+    messageDlg(QStringLiteral("Победа !\rПеремешаем ?"), MessageKind::Confirmation);
     QVERIFY(found);
     QVERIFY(handedBack);
 }
