@@ -25,7 +25,7 @@ constexpr std::chrono::milliseconds QuietTime{150};
 // manager's moves for a state come within milliseconds of each other.
 constexpr std::chrono::milliseconds StayTime{50};
 
-bool OnWayland()
+bool onWayland()
 {
     return QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
 }
@@ -35,9 +35,9 @@ bool OnWayland()
 // size hints say (weston does). A maximised state then commits a size other
 // than the configured one, a protocol error that ends the program. There the
 // window keeps no maximum, takes the state for a frame and hands it back.
-bool MaximumSizeIsSafe()
+bool maximumSizeIsSafe()
 {
-    return !OnWayland();
+    return !onWayland();
 }
 
 class SizeKeeper : public QObject
@@ -76,7 +76,7 @@ public:
         if (window->windowState() & imposedStates)
             return;
         const QSize held = heldSize();
-        const QSize maximum = MaximumSizeIsSafe() ? held : QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+        const QSize maximum = maximumSizeIsSafe() ? held : QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
         if (window->minimumSize() != held)
             window->setMinimumSize(held);
         if (window->maximumSize() != maximum)
@@ -142,12 +142,12 @@ private:
         const std::optional<QMargins> frame = budgetFrame(m_window);
         if (m_frame && frame == *m_frame)
             return;
-        const bool vanished = !OnWayland() && frame && frame->isNull() && m_frame && *m_frame &&
+        const bool vanished = !onWayland() && frame && frame->isNull() && m_frame && *m_frame &&
                               !(*m_frame)->isNull();
         if (vanished)
             return;
         const bool first = !m_frame || !*m_frame || (*m_frame)->isNull();
-        if (first || OnWayland()) {
+        if (first || onWayland()) {
             m_frame = frame;
             apply();
         } else {
@@ -186,7 +186,7 @@ private:
     {
         const QWidget *window = m_window;
         const QWindow *handle = window->windowHandle();
-        if (!handle || OnWayland() || (window->windowState() & imposedStates) ||
+        if (!handle || onWayland() || (window->windowState() & imposedStates) ||
             !window->isVisible() || handle->geometry().size() != heldSize())
             return std::nullopt;
         const QMargins frame = handle->frameMargins();
@@ -200,7 +200,7 @@ private:
     void handBack()
     {
         m_window->setWindowState(m_window->windowState() & ~imposedStates);
-        if (!OnWayland()) {
+        if (!onWayland()) {
             m_returning = true;
             m_quiet.start();
         }
@@ -328,8 +328,13 @@ std::optional<QMargins> budgetFrame(const QWidget *window)
 {
     const QWindow *handle = window->windowHandle();
     const QMargins frame = handle ? handle->frameMargins() : QMargins();
-    if (OnWayland())
+    if (onWayland())
         return frame.isNull() ? std::nullopt : std::optional<QMargins>(frame);
+    // Windows draws its frames at the screen's scale, as Qt draws the content:
+    // the frame it tells is already the scaled one. A window manager on X11
+    // knows nothing of Qt's scale, so there the frame keeps its device size.
+    if (QGuiApplication::platformName() == QLatin1String("windows"))
+        return frame;
     const qreal scale = window->devicePixelRatioF();
     const auto device = [scale](int side) { return int(std::lround(side * scale)); };
     return QMargins(device(frame.left()), device(frame.top()), device(frame.right()),

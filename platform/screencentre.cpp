@@ -35,7 +35,7 @@ QPoint CentredCorner(const QWidget *window, const QSize &size, const QMargins &f
             area.y() + (area.height() - outer.height()) / 2};
 }
 
-void Place(QWidget *window, const QMargins &frame)
+void placeAtCentre(QWidget *window, const QMargins &frame)
 {
     const QPoint corner = CentredCorner(window, window->size(), frame);
     // Widget and window are brought in step first: a size set while hidden
@@ -122,7 +122,7 @@ void centreOnScreen(QWidget *window)
         if (const QWidget *owner = window->parentWidget())
             frame = ReportedFrame(owner->window()).value_or(QMargins());
     }
-    Place(window, frame);
+    placeAtCentre(window, frame);
     if (QGuiApplication::platformName().startsWith(QLatin1String("wayland")))
         return;
     for (QObject *child : window->children()) {
