@@ -48,6 +48,9 @@ class Session(PrivateDisplay):
     A subclass that runs the game elsewhere overrides start_display and start_game.
     """
 
+    # The program's file, as a player has it.
+    PROGRAM_FILE = "tilvex"
+
     def __init__(self, program, window_manager=None, settings=None, deep=False,
                  system_wide=False, xdg_config=False, screen=SCREEN, scale=1):
         super().__init__(prefix="tilvex-e2e-")
@@ -110,8 +113,8 @@ class Session(PrivateDisplay):
     @property
     def game_path(self):
         if self.system_wide:
-            return os.path.join(self.folder, "games", "tilvex")
-        return os.path.join(self.folder, "tilvex")
+            return os.path.join(self.folder, "games", self.PROGRAM_FILE)
+        return os.path.join(self.folder, self.PROGRAM_FILE)
 
     @property
     def home(self):
@@ -193,8 +196,11 @@ class Session(PrivateDisplay):
         # The game's only window at start; its caption is for the cases to judge.
         self.window = wait_for("the main window", lambda: self.find_window())
         self.focus(self.window)
-        # Every tile is the same panel, so the solved board's cells are the
-        # key to reading any later board.
+        self.learn_board()
+
+    def learn_board(self):
+        """Reads the solved board off the screen. Every tile is the same panel,
+        so the solved board's cells are the key to reading any later board."""
         self.board_origin = wait_for("the solved board", self.locate_board)
         picture = self.screenshot()
         self.cell_pictures = {self.cell_picture(picture, i): SOLVED[i] for i in range(16)}
@@ -649,6 +655,42 @@ def popups(session):
     """The game's visible windows besides the main one: open menus and dialogs."""
     found = session.x(["xdotool", "search", "--onlyvisible", "--pid", str(session.game.pid)])
     return [w for w in found.split() if w != session.window]
+
+
+def fact(name):
+    """One of the build's facts (cmake/TilvexFacts.cmake), as CTest hands it to each case."""
+    value = os.environ.get(name)
+    if not value:
+        raise Failure(f"{name} is not set: run the case through ctest")
+    return value
+
+
+def save_steps(session, steps):
+    """Sets the step count in the settings dialog; fails on an error dialog."""
+    session.focus(session.window)
+    session.key("ctrl+o")
+    dialog = session.wait_window("Настройка")
+    session.focus(dialog)
+    # The field's text is selected on show, so typing replaces it.
+    session.type_text(steps)
+    session.key("Return")
+    wait_for("the settings dialog to close or an error",
+             lambda: session.find_window("Error") or not session.find_window("Настройка"))
+    check(session.find_window("Error") is None, "the save showed an error")
+
+
+def play_to_victory_question(session):
+    """From the solved board, tile 12 down and back: the board after the first
+    move, and the victory question the second one brings up."""
+    one_move = walked(SOLVED, (11,))
+    # Clicks are handled in order, so a stray move before this would show here.
+    session.click_cell(11)
+    session.wait_board("tile 12 to slide down", lambda b: b == one_move)
+    check(session.find_window("Confirm") is None, "a prompt came up before the win")
+    session.click_cell(15)
+    confirm = session.wait_window("Confirm")
+    session.focus(confirm)
+    return one_move, confirm
 
 
 def main(cases, description, limit=CASE_LIMIT, options=None):

@@ -5,8 +5,8 @@ and what the game tells a headless weston about itself."""
 import re
 import sys
 
-from e2elib import (PLAIN_WESTON, CELL, FIRST_WALK, SOLVED, TITLE, OutputReading, Session, check, main, show,
-                    wait_for, walked)
+from e2elib import (PLAIN_WESTON, CELL, FIRST_WALK, SOLVED, TITLE, OutputReading, Session, check, fact,
+                    main, show, wait_for, walked)
 
 BOARD = 4 * CELL
 # The compositor's screen, inside a somewhat larger X screen.
@@ -112,16 +112,13 @@ def case_wayland_desktop_id(args):
     with ProtocolSession(args.program) as session:
         titles = wait_for("the game's window title", lambda: session.requests("set_title"))
         ids = wait_for("an app id", lambda: session.requests("set_app_id"))
-        check(ids == {args.app_id}, f"app id {sorted(ids)}, wanted {args.app_id}")
+        wanted = fact("TILVEX_APP_ID")
+        check(ids == {wanted}, f"app id {sorted(ids)}, wanted {wanted}")
         check(titles == {TITLE}, f"title {sorted(titles)}, wanted {TITLE}")
 
 
 CASES = {"wayland": case_wayland, "wayland_desktop_id": case_wayland_desktop_id}
 
 
-def options(parser):
-    parser.add_argument("--app-id", help="the desktop entry's id the game must name")
-
-
 if __name__ == "__main__":
-    sys.exit(main(CASES, __doc__, options=options))
+    sys.exit(main(CASES, __doc__))

@@ -9,8 +9,9 @@ import subprocess
 import sys
 
 from e2elib import (FIRST_WALK, KEY_AT_N, KEY_AT_O, NOBODY, OUTER_SIZE, PATIENCE, SCREEN, SOLVED,
-                    TITLE, XK_Cyrillic_shcha, XK_Cyrillic_te, Failure, Keys, Session, check, main,
-                    read_file, settings_record, show, wait_for, walked)
+                    TITLE, XK_Cyrillic_shcha, XK_Cyrillic_te, Failure, Keys, Session, check, fact,
+                    main, play_to_victory_question, read_file, save_steps, settings_record, show,
+                    wait_for, walked)
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 WINE_RUN = os.path.join(HERE, "..", "..", "tools", "wine-run")
@@ -18,7 +19,7 @@ WINE_RUN = os.path.join(HERE, "..", "..", "tools", "wine-run")
 START_PATIENCE = 90.0
 # Window manager hints as Wine sets them from the window's Windows styles.
 MWM_FUNC_MAXIMIZE = 0x10
-UNINSTALL_KEY = r"HKEY_LOCAL_MACHINE\Software\Microsoft\Windows\CurrentVersion\Uninstall\ru.tilvex.tilvex"
+UNINSTALL_KEYS = r"HKEY_LOCAL_MACHINE\Software\Microsoft\Windows\CurrentVersion\Uninstall"
 SHORTCUT = os.path.join("ProgramData", "Microsoft", "Windows", "Start Menu", "Programs",
                         f"{TITLE}.lnk")
 
@@ -34,6 +35,8 @@ class WineSession(Session):
     keyboard layout set before the game starts, which Wine reads at its start.
     start: start the copied game at once; without, a case starts what it installed.
     """
+
+    PROGRAM_FILE = "tilvex.exe"
 
     def __init__(self, program, state, settings=None, player=False, layout=None, start=True):
         super().__init__(program, settings=settings, system_wide=player)
@@ -56,12 +59,6 @@ class WineSession(Session):
         for who in (["--player"], []) if self.player else ([],):
             subprocess.run([WINE_RUN, self.state, *who, "--stop"], capture_output=True,
                            timeout=60)
-
-    @property
-    def game_path(self):
-        if self.system_wide:
-            return os.path.join(self.folder, "games", "tilvex.exe")
-        return os.path.join(self.folder, "tilvex.exe")
 
     @property
     def account(self):
@@ -117,11 +114,7 @@ class WineSession(Session):
             check(match, f"the game's window names no process: {out!r}")
             self.detached_pid = int(match.group(1))
         self.focus(self.window)
-        self.board_origin = wait_for("the solved board", self.locate_board)
-        picture = self.screenshot()
-        self.cell_pictures = {self.cell_picture(picture, i): SOLVED[i] for i in range(16)}
-        self.solved_pixels = self.board_pixels(picture)
-        check(len(self.cell_pictures) == 16, "two cells of the solved board look alike")
+        self.learn_board()
 
     def windows(self):
         """The game's visible windows: Wine names their class after the program."""
@@ -232,13 +225,7 @@ def case_new_game(args):
 
 def case_moves(args):
     with WineSession(args.program, state_of(args)) as session:
-        one_move = walked(SOLVED, (11,))
-        session.click_cell(11)
-        session.wait_board("tile 12 to slide down", lambda b: b == one_move)
-        check(session.find_window("Confirm") is None, "a prompt came up before the win")
-        session.click_cell(15)
-        confirm = session.wait_window("Confirm")
-        session.focus(confirm)
+        _, confirm = play_to_victory_question(session)
         # "OK" is the default: a new game from the solved board.
         session.key("Return")
         session.wait_gone(confirm)
@@ -308,19 +295,6 @@ def case_scaled(args):
             check(session.wait_exit() == 0, "the game did not end cleanly")
         finally:
             set_dpi(session, 96)
-
-
-def save_steps(session, steps):
-    session.focus(session.window)
-    session.key("ctrl+o")
-    dialog = session.wait_window("Настройка")
-    session.focus(dialog)
-    # The field's text is selected on show, so typing replaces it.
-    session.type_text(steps)
-    session.key("Return")
-    wait_for("the settings dialog to close or an error",
-             lambda: session.find_window("Error") or not session.find_window("Настройка"))
-    check(session.find_window("Error") is None, "the save showed an error")
 
 
 def check_eight_steps(session):
@@ -407,7 +381,8 @@ def uninstall_entry(session):
     out = session.prefix_path("users", session.account, "Temp", "entry.reg")
     if os.path.exists(out):
         os.remove(out)
-    exporter = session.wine(["reg", "export", UNINSTALL_KEY, "Z:" + out, "/y"], log="reg.log")
+    key = UNINSTALL_KEYS + "\\" + fact("TILVEX_APP_ID")
+    exporter = session.wine(["reg", "export", key, "Z:" + out, "/y"], log="reg.log")
     exporter.wait(timeout=PATIENCE)
     if not os.path.exists(out):
         return None
@@ -420,7 +395,7 @@ def uninstall_entry(session):
 
 def case_installer(args):
     # The installer beside the program, as the build makes them.
-    version = os.environ["TILVEX_VERSION"]
+    version = fact("TILVEX_VERSION")
     setup = os.path.join(os.path.dirname(os.path.abspath(args.program)),
                          f"tilvex-{version}-setup.exe")
     with WineSession(args.program, state_of(args), player=True, start=False) as session:
@@ -442,7 +417,7 @@ def case_installer(args):
             entry = uninstall_entry(session)
             check(entry is not None, "no uninstall entry")
             expected = {"DisplayName": TITLE, "DisplayVersion": version,
-                        "Publisher": "Tilvex team",
+                        "Publisher": fact("TILVEX_PUBLISHER"),
                         "DisplayIcon": r"C:\Program Files\Tilvex\tilvex.exe,0",
                         "UninstallString": r'"C:\Program Files\Tilvex\uninstall.exe"'}
             for name, value in expected.items():

@@ -10,11 +10,9 @@ import time
 
 from e2elib import (CASE_LIMIT, FIRST_WALK, KEY_AT_B, KEY_AT_G, KEY_AT_N, KEY_AT_O, OUTER_SIZE,
                     PATIENCE, SCREEN, SOLVED, TITLE, XK_Cyrillic_shcha, XK_Cyrillic_te, XK_n, XK_o,
-                    CaptionSpy, Failure, Keys, Session, check, main, popups, read_file,
+                    CaptionSpy, Failure, Keys, Session, check, fact, main,
+                    play_to_victory_question, popups, read_file, save_steps,
                     settings_record, show, wait_for, walked)
-
-
-X11_ICON_SIZES = [16, 24, 32, 48, 64, 128]
 
 
 def check_window(session):
@@ -31,7 +29,8 @@ def check_window(session):
     # Qt hands X11 those up to 128 pixels.
     icons = re.findall(r"Icon \((\d+) x (\d+)\)",
                        session.x(["xprop", "-id", window, "_NET_WM_ICON"]))
-    check(sorted(int(w) for w, h in icons if w == h) == X11_ICON_SIZES,
+    wanted = [int(size) for size in fact("TILVEX_ICON_SIZES").split(",") if int(size) <= 128]
+    check(sorted(int(w) for w, h in icons if w == h) == wanted,
           f"window icon sizes {icons}")
 
     session.x(["xdotool", "windowsize", window, "400", "350"])
@@ -118,15 +117,7 @@ def case_moves(args):
         # Diagonal to the empty corner, and two cells away in its row: no move.
         session.click_cell(10)
         session.click_cell(13)
-        one_move = walked(SOLVED, (11,))
-        # Clicks are handled in order, so a stray move above would show here.
-        session.click_cell(11)
-        session.wait_board("tile 12 to slide down", lambda b: b == one_move)
-        check(session.find_window("Confirm") is None, "a prompt came up before the win")
-
-        session.click_cell(15)
-        confirm = session.wait_window("Confirm")
-        session.focus(confirm)
+        one_move, confirm = play_to_victory_question(session)
         session.key("Escape")
         session.wait_gone(confirm)
         # A new game in place of Cancel would have shuffled the board before
@@ -171,19 +162,6 @@ def case_settings(args):
         session.wait_gone(dialog)
         written = read_file(session.settings_path)
         check(written == saved, f"a rejected count changed the file to {written!r}")
-
-
-def save_steps(session, steps):
-    """Sets the step count in the settings dialog; fails on an error dialog."""
-    session.focus(session.window)
-    session.key("ctrl+o")
-    dialog = session.wait_window("Настройка")
-    session.focus(dialog)
-    session.type_text(steps)
-    session.key("Return")
-    wait_for("the settings dialog to close or an error",
-             lambda: session.find_window("Error") or not session.find_window("Настройка"))
-    check(session.find_window("Error") is None, "the save showed an error")
 
 
 def check_per_user_file(session, wanted):

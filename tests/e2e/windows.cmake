@@ -14,25 +14,7 @@ endforeach()
 set_tests_properties(wine_e2e_prepare PROPERTIES FIXTURES_SETUP wine_e2e LABELS windows TIMEOUT 600)
 set_tests_properties(wine_e2e_stop PROPERTIES FIXTURES_CLEANUP wine_e2e LABELS windows TIMEOUT 120)
 
-set(driver tilvex_windows.py)
-set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${driver})
-execute_process(COMMAND ${TILVEX_PYTHON3} ${CMAKE_CURRENT_SOURCE_DIR}/${driver} --list
-    OUTPUT_VARIABLE listed RESULT_VARIABLE status ERROR_VARIABLE errors)
-if(NOT status EQUAL 0 OR NOT listed)
-    message(FATAL_ERROR "${driver} listed no cases (${status}): ${errors}")
-endif()
-string(REGEX REPLACE "\n$" "" listed "${listed}")
-string(REPLACE "\n" ";" listed "${listed}")
-foreach(line IN LISTS listed)
-    string(REPLACE " " ";" line "${line}")
-    list(GET line 0 case)
-    list(GET line 1 limit)
-    math(EXPR timeout "${limit} + 20")
-    add_test(NAME e2e_${case}
-        COMMAND ${TILVEX_PYTHON3} ${CMAKE_CURRENT_SOURCE_DIR}/${driver}
-                --program $<TARGET_FILE:tilvex> ${case})
-    set_tests_properties(e2e_${case} PROPERTIES
-        LABELS windows TIMEOUT ${timeout}
-        FIXTURES_REQUIRED wine_e2e RESOURCE_LOCK wine_e2e
-        ENVIRONMENT "TILVEX_WINE_STATE=${state};TILVEX_VERSION=${PROJECT_VERSION}")
-endforeach()
+tilvex_add_e2e_driver(tilvex_windows.py "${TILVEX_PYTHON3}")
+set_tests_properties(${TILVEX_E2E_ADDED} PROPERTIES
+    FIXTURES_REQUIRED wine_e2e RESOURCE_LOCK wine_e2e
+    ENVIRONMENT "${TILVEX_E2E_FACTS};TILVEX_WINE_STATE=${state}")
