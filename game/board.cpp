@@ -60,7 +60,7 @@ bool Board::IsVictory()
     return true;
 }
 
-int Board::HiddenCell() const
+int Board::hiddenCell() const
 {
     for (int i = 0; i < 16; ++i) {
         if (Tiles[i]->isHidden())

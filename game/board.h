@@ -43,7 +43,7 @@ public:
     bool IsVictory();
 
     // The first hidden cell, scanning 0 to 15.
-    int HiddenCell() const;
+    int hiddenCell() const;
 
     // Carries over from game to game for the whole run.
     GameRandom Random;

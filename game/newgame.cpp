@@ -57,7 +57,7 @@ void NewGame(Board &board)
         board.SetVictoryPosition();
         emptyCell = 15;
     } else {
-        emptyCell = board.HiddenCell();
+        emptyCell = board.hiddenCell();
     }
     form->repaint();
 

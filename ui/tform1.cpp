@@ -94,12 +94,12 @@ void TForm1::FormCreate(const QStringList &fontFamilies)
     MenuVictoryPosition->setEnabled(false);
 }
 
-QSize TForm1::ClientSize(QSize outer, std::optional<QMargins> frame, int menuBarHeight)
+QSize TForm1::clientSize(QSize outer, std::optional<QMargins> frame, int menuBarHeight)
 {
-    return fittedClientSize(outer, frame, BoardContent(menuBarHeight));
+    return fittedClientSize(outer, frame, boardContent(menuBarHeight));
 }
 
-QSize TForm1::BoardContent(int menuBarHeight)
+QSize TForm1::boardContent(int menuBarHeight)
 {
     return {4 * Board::CellWidth, 4 * Board::CellHeight + menuBarHeight};
 }
@@ -109,7 +109,7 @@ void TForm1::FormResize()
     // The outer size holds the frame as well; the frame is known only once
     // the window system has placed the window (none offscreen or without a
     // window manager), so this runs again whenever the geometry changes.
-    keepOuterSize(this, outerSize(), BoardContent(menuBar()->sizeHint().height()));
+    keepOuterSize(this, outerSize(), boardContent(menuBar()->sizeHint().height()));
 }
 
 void TForm1::resizeEvent(QResizeEvent *event)

@@ -29,9 +29,9 @@ public:
     // just enough to show a menu bar menuBarHeight high above the whole board.
     // Without a frame that can be counted (one a compositor draws and keeps to
     // itself), the client holds the menu bar and the board and nothing more.
-    static QSize ClientSize(QSize outer, std::optional<QMargins> frame, int menuBarHeight);
+    static QSize clientSize(QSize outer, std::optional<QMargins> frame, int menuBarHeight);
     // The menu bar and the whole board below it.
-    static QSize BoardContent(int menuBarHeight);
+    static QSize boardContent(int menuBarHeight);
 
     // Menu items, named as the window's designer named them.
     QMenu *N1 = nullptr;

@@ -74,13 +74,13 @@ void TestSession::session()
 
     // Back and forth along a row, so every click is next to the empty cell.
     for (int move = 0; move < 6; ++move) {
-        const int empty = board.HiddenCell();
+        const int empty = board.hiddenCell();
         const int neighbour =
             (empty % 4 == 0 || (move % 2 == 1 && empty % 4 != 3)) ? empty + 1 : empty - 1;
         TPanel15 *tile = board.Tiles[neighbour];
         const std::int32_t number = tile->TileNumber;
         QTest::mouseClick(tile, Qt::LeftButton);
-        QCOMPARE(board.HiddenCell(), neighbour);
+        QCOMPARE(board.hiddenCell(), neighbour);
         QCOMPARE(board.Tiles[empty]->TileNumber, number);
     }
 

@@ -62,7 +62,7 @@ void TestWindowSize::clientSize()
     QFETCH(std::optional<QMargins>, frame);
     QFETCH(int, menuBar);
     QFETCH(QSize, client);
-    QCOMPARE(TForm1::ClientSize(QSize(264, 302), frame, menuBar), client);
+    QCOMPARE(TForm1::clientSize(QSize(264, 302), frame, menuBar), client);
 }
 
 void TestWindowSize::imposedStateHandedBack_data()
