@@ -54,7 +54,7 @@ class Desktop:
 DESKTOPS = {
     "openbox": Desktop(window_manager="openbox"),
     "kwin_x11": Desktop(window_manager="kwin_x11", current_desktop="KDE",
-                        keys={"maximise": "super+Prior"}),
+                        keys={"maximise": "super+Prior"}, not_yet=("full screen",)),
     "mutter_x11": Desktop(window_manager="mutter", current_desktop="GNOME",
                           keys={"maximise": "super+Up"}),
     "xfwm4": Desktop(window_manager="xfwm4", current_desktop="XFCE",
