@@ -1,6 +1,7 @@
 // Which display server the program asks the toolkit to run on.
 #include "platform/displayserver.h"
 
+#include <QGuiApplication>
 #include <QProcessEnvironment>
 
 QByteArray preferredPlatform(const QProcessEnvironment &environment)
@@ -22,4 +23,9 @@ void choosePlatform()
     const QByteArray platform = preferredPlatform(QProcessEnvironment::systemEnvironment());
     if (!platform.isEmpty())
         qputenv("QT_QPA_PLATFORM", platform);
+}
+
+bool onWayland()
+{
+    return QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
 }

@@ -16,3 +16,7 @@ QByteArray preferredPlatform(const QProcessEnvironment &environment);
 // Sets QT_QPA_PLATFORM to preferredPlatform of the program's environment.
 // Call before the application object is made.
 void choosePlatform();
+
+// Whether the program runs as a Wayland client. Call once the application
+// object is made.
+bool onWayland();

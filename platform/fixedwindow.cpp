@@ -1,6 +1,7 @@
 // Windows of one fixed size that no window system can maximise, minimise or resize for good.
 #include "platform/fixedwindow.h"
 
+#include "platform/displayserver.h"
 #include "platform/titlebar.h"
 
 #include <QApplication>
@@ -24,11 +25,6 @@ constexpr std::chrono::milliseconds QuietTime{150};
 // How long a window stays at a place before it counts as its own: a window
 // manager's moves for a state come within milliseconds of each other.
 constexpr std::chrono::milliseconds StayTime{50};
-
-bool onWayland()
-{
-    return QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
-}
 
 // Qt's Wayland client bounds every size the compositor configures by the
 // window's maximum size, and a compositor may maximise a window whatever its

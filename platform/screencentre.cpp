@@ -1,6 +1,8 @@
 // Placing a window in the middle of the screen, its frame counted.
 #include "platform/screencentre.h"
 
+#include "platform/displayserver.h"
+
 #include <QEvent>
 #include <QGuiApplication>
 #include <QPointer>
@@ -15,7 +17,7 @@ namespace {
 // The frame the window system reports, none while it cannot be right: a
 // window manager that is still reparenting a window can make Qt report sides
 // below zero, which would centre a window of no size.
-std::optional<QMargins> ReportedFrame(const QWidget *window)
+std::optional<QMargins> reportedFrame(const QWidget *window)
 {
     const QWindow *handle = window->windowHandle();
     const QMargins frame = handle ? handle->frameMargins() : QMargins();
@@ -81,7 +83,7 @@ protected:
             return false;
         auto *window = static_cast<QWidget *>(watched);
         QWindow *handle = window->windowHandle();
-        const std::optional<QMargins> reported = ReportedFrame(window);
+        const std::optional<QMargins> reported = reportedFrame(window);
         if (!handle || !reported || !window->isActiveWindow() ||
             (window->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)))
             return false;
@@ -115,15 +117,15 @@ private:
 
 void centreOnScreen(QWidget *window)
 {
-    QMargins frame = ReportedFrame(window).value_or(QMargins());
+    QMargins frame = reportedFrame(window).value_or(QMargins());
     if (frame.isNull()) {
         // A window manager frames the windows alike: an owner's frame, or the
         // one of any window already framed, stands in until its own is known.
         if (const QWidget *owner = window->parentWidget())
-            frame = ReportedFrame(owner->window()).value_or(QMargins());
+            frame = reportedFrame(owner->window()).value_or(QMargins());
     }
     placeAtCentre(window, frame);
-    if (QGuiApplication::platformName().startsWith(QLatin1String("wayland")))
+    if (onWayland())
         return;
     for (QObject *child : window->children()) {
         if (auto *watch = dynamic_cast<FrameWatch *>(child)) {

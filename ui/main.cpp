@@ -33,7 +33,7 @@ int main(int argc, char *argv[])
     // main thread waits for it while it waits in libwayland for a read the
     // main thread prepared), so the closed game never ended. Nothing is kept
     // at exit, so there the process ends without tearing Qt down.
-    if (QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) {
+    if (onWayland()) {
         std::fflush(nullptr);
         std::_Exit(status);
     }
