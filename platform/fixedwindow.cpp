@@ -3,6 +3,7 @@
 
 #include "platform/displayserver.h"
 #include "platform/titlebar.h"
+#include "platform/windowplace.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -185,12 +186,11 @@ private:
         if (!handle || onWayland() || (window->windowState() & imposedStates) ||
             !window->isVisible() || handle->geometry().size() != heldSize())
             return std::nullopt;
-        const QMargins frame = handle->frameMargins();
-        if (!frame.isNull())
+        if (!handle->frameMargins().isNull())
             m_framed = true;
         else if (m_framed || !window->isActiveWindow())
             return std::nullopt;
-        return handle->geometry().topLeft() - QPoint(frame.left(), frame.top());
+        return frameOrigin(handle);
     }
 
     void handBack()
@@ -206,7 +206,9 @@ private:
     // window back from a state of the window system's is put where it was.
     // Not every window manager puts it back, and what it tells meanwhile,
     // frame and place, is the state's as often as not. A request a pixel off
-    // first makes Qt ask for the place even where it believes the window is.
+    // first makes Qt ask for the place even where it believes the window is;
+    // a window already back is left alone, since a request that changes
+    // nothing can mislead Qt about where the window is.
     void settle()
     {
         if (m_window->windowState() & imposedStates)
@@ -219,7 +221,7 @@ private:
         }
         apply();
         QWindow *handle = m_window->windowHandle();
-        if (m_returning && m_place && handle) {
+        if (m_returning && m_place && handle && frameOrigin(handle) != *m_place) {
             handle->setFramePosition(*m_place + QPoint(0, 1));
             handle->setFramePosition(*m_place);
         }

@@ -2,6 +2,7 @@
 #include "platform/screencentre.h"
 
 #include "platform/displayserver.h"
+#include "platform/windowplace.h"
 
 #include <QEvent>
 #include <QGuiApplication>
@@ -98,8 +99,12 @@ protected:
             // The size now, once active, not the one centred with: a main
             // window's client area shrinks to leave room for its frame.
             const QPoint corner = CentredCorner(window, window->size(), frame);
-            handle->setFramePosition(corner + QPoint(0, 1));
-            handle->setFramePosition(corner);
+            // Where the window is already in place, a request changes
+            // nothing, and the news of it can mislead Qt about the place.
+            if (!told || frameOrigin(handle) != corner) {
+                handle->setFramePosition(corner + QPoint(0, 1));
+                handle->setFramePosition(corner);
+            }
         }
         if (told) {
             window->removeEventFilter(this);
