@@ -163,7 +163,7 @@ private:
     // no place the window stayed at for a while.
     void remember()
     {
-        if (const std::optional<QPoint> place = OwnPlace()) {
+        if (const std::optional<QPoint> place = ownPlace()) {
             m_recentPlace = place;
             m_remembering.start();
         }
@@ -171,7 +171,7 @@ private:
 
     void rememberSettled()
     {
-        if (const std::optional<QPoint> place = OwnPlace())
+        if (const std::optional<QPoint> place = ownPlace())
             m_place = place;
     }
 
@@ -179,7 +179,7 @@ private:
     // own, or not framed by a window manager that frames it: not yet, or no
     // longer, as when one takes the frame away for a state before it tells
     // of the state (fluxbox, moving the window to the screen's top first).
-    std::optional<QPoint> OwnPlace()
+    std::optional<QPoint> ownPlace()
     {
         const QWidget *window = m_window;
         const QWindow *handle = window->windowHandle();

@@ -27,7 +27,7 @@ std::optional<QMargins> reportedFrame(const QWidget *window)
     return frame;
 }
 
-QPoint CentredCorner(const QWidget *window, const QSize &size, const QMargins &frame)
+QPoint centredCorner(const QWidget *window, const QSize &size, const QMargins &frame)
 {
     const QScreen *screen = window->screen();
     if (!screen)
@@ -40,7 +40,7 @@ QPoint CentredCorner(const QWidget *window, const QSize &size, const QMargins &f
 
 void placeAtCentre(QWidget *window, const QMargins &frame)
 {
-    const QPoint corner = CentredCorner(window, window->size(), frame);
+    const QPoint corner = centredCorner(window, window->size(), frame);
     // Widget and window are brought in step first: a size set while hidden
     // (a message box's) or a place the dialog chose over its owner stays
     // with the widget alone, and showing it would then put the window back
@@ -98,7 +98,7 @@ protected:
             m_placedWith = frame;
             // The size now, once active, not the one centred with: a main
             // window's client area shrinks to leave room for its frame.
-            const QPoint corner = CentredCorner(window, window->size(), frame);
+            const QPoint corner = centredCorner(window, window->size(), frame);
             // Where the window is already in place, a request changes
             // nothing, and the news of it can mislead Qt about the place.
             if (!told || frameOrigin(handle) != corner) {
