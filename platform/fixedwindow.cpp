@@ -171,8 +171,10 @@ private:
 
     void rememberSettled()
     {
-        if (const std::optional<QPoint> place = ownPlace())
+        if (const std::optional<QPoint> place = ownPlace()) {
             m_place = place;
+            m_recentPlace = place;
+        }
     }
 
     // The frame's corner, unless the window is in a state or size not its

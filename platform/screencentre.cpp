@@ -8,12 +8,20 @@
 #include <QGuiApplication>
 #include <QPointer>
 #include <QScreen>
+#include <QTimer>
 #include <QWidget>
 #include <QWindow>
 
+#include <chrono>
 #include <optional>
 
 namespace {
+
+// How long a window manager stays quiet after placing a window before the
+// place is checked; it answers a request within a few milliseconds.
+constexpr std::chrono::milliseconds QuietTime{150};
+// How often a window found elsewhere than asked is placed again.
+constexpr int MaxPlacings = 4;
 
 // The frame the window system reports, none while it cannot be right: a
 // window manager that is still reparenting a window can make Qt report sides
@@ -60,33 +68,44 @@ void placeAtCentre(QWidget *window, const QMargins &frame)
 // the frame, at the corner, and Qt then believes the window is where it was
 // asked to be. Once active, the window is managed and its frame known; a
 // request a pixel off first makes Qt ask for the corner even where it
-// believes the window already is, and the window manager's answer tells it
-// where the window really went.
+// believes the window already is. Even then a window manager may put the
+// client at the corner (KWin over Xwayland, just after it frames a window),
+// so the place is checked once the window manager has been quiet for a
+// moment, and asked for again while it is wrong, a few times at most.
 class FrameWatch : public QObject
 {
 public:
-    FrameWatch(QWidget *window, const QMargins &assumed) : QObject(window), m_assumed(assumed)
+    FrameWatch(QWidget *window, const QMargins &assumed)
+        : QObject(window), m_window(window), m_assumed(assumed)
     {
         window->installEventFilter(this);
+        m_quiet.setSingleShot(true);
+        m_quiet.setInterval(QuietTime);
+        connect(&m_quiet, &QTimer::timeout, this, &FrameWatch::check);
     }
 
     void restart(const QMargins &assumed)
     {
         m_assumed = assumed;
         m_placedWith.reset();
+        m_checking = false;
+        m_placings = 0;
+        m_quiet.stop();
     }
 
 protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
+    bool eventFilter(QObject *, QEvent *event) override
     {
         const QEvent::Type type = event->type();
+        if (m_checking) {
+            if (type == QEvent::Move || type == QEvent::Resize)
+                m_quiet.start();
+            return false;
+        }
         if (type != QEvent::WindowActivate && type != QEvent::Move)
             return false;
-        auto *window = static_cast<QWidget *>(watched);
-        QWindow *handle = window->windowHandle();
-        const std::optional<QMargins> reported = reportedFrame(window);
-        if (!handle || !reported || !window->isActiveWindow() ||
-            (window->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)))
+        const std::optional<QMargins> reported = placeableFrame();
+        if (!reported)
             return false;
         // Some window managers tell a window's frame only after activating
         // it: until then the assumed frame stands in, and the window is put
@@ -96,26 +115,59 @@ protected:
         const QMargins frame = told ? *reported : m_assumed;
         if (m_placedWith != frame) {
             m_placedWith = frame;
-            // The size now, once active, not the one centred with: a main
-            // window's client area shrinks to leave room for its frame.
-            const QPoint corner = centredCorner(window, window->size(), frame);
-            // Where the window is already in place, a request changes
-            // nothing, and the news of it can mislead Qt about the place.
-            if (!told || frameOrigin(handle) != corner) {
-                handle->setFramePosition(corner + QPoint(0, 1));
-                handle->setFramePosition(corner);
-            }
+            placeFor(frame, told);
         }
         if (told) {
-            window->removeEventFilter(this);
-            deleteLater();
+            m_checking = true;
+            m_quiet.start();
         }
         return false;
     }
 
 private:
+    // The frame the window system tells, unless the window cannot be placed now.
+    std::optional<QMargins> placeableFrame() const
+    {
+        if (!m_window->windowHandle() || !m_window->isActiveWindow() ||
+            (m_window->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)))
+            return std::nullopt;
+        return reportedFrame(m_window);
+    }
+
+    // Whether the window was asked to move. The size now, once active, not
+    // the one centred with: a main window's client area shrinks to leave
+    // room for its frame. A window already in place under its told frame is
+    // not asked: a request that changes nothing, and the news of it, can
+    // mislead Qt about the place.
+    bool placeFor(const QMargins &frame, bool told)
+    {
+        QWindow *handle = m_window->windowHandle();
+        const QPoint corner = centredCorner(m_window, m_window->size(), frame);
+        if (told && frameOrigin(handle) == corner)
+            return false;
+        handle->setFramePosition(corner + QPoint(0, 1));
+        handle->setFramePosition(corner);
+        ++m_placings;
+        return true;
+    }
+
+    void check()
+    {
+        const std::optional<QMargins> frame = placeableFrame();
+        if (frame && !frame->isNull() && m_placings < MaxPlacings && placeFor(*frame, true)) {
+            m_quiet.start();
+            return;
+        }
+        m_window->removeEventFilter(this);
+        deleteLater();
+    }
+
+    QWidget *m_window;
     QMargins m_assumed;
     std::optional<QMargins> m_placedWith;
+    QTimer m_quiet;
+    bool m_checking = false;
+    int m_placings = 0;
 };
 
 } // namespace

@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """The built game on the desktops players run, one window manager or compositor started
 once per desktop: the window's size and board, every window's maximise, full screen,
-title-bar double-click and resize handed back, dialogs centred over repeated
-openings, a minimised dialog that never locks the game, and Esc."""
+title-bar double-click and resize handed back, the main window centred and the
+dialogs over repeated openings, a minimised dialog that never locks the game,
+and Esc."""
 
 import os
 import re
@@ -428,6 +429,7 @@ def run_desktop(args, name, reference=None, only_start=False):
             save_picture(session, args.pictures, name, (left, top, left + width, top + height))
         if only_start or desktop.scale != 1:
             return result
+        check_centred(session, session.window, "the main window", 1)
         check_handed_back(session, session.window, "the main window")
         for dialog_name in DIALOGS:
             dialog = session.open_dialog(dialog_name)
