@@ -20,9 +20,6 @@
 namespace {
 
 constexpr Qt::WindowStates imposedStates = Qt::WindowMaximized | Qt::WindowFullScreen;
-// How long a window manager leaving a state of its own stays quiet before
-// the window is put back; it answers a request within a few milliseconds.
-constexpr std::chrono::milliseconds QuietTime{150};
 // How long a window stays at a place before it counts as its own: a window
 // manager's moves for a state come within milliseconds of each other.
 constexpr std::chrono::milliseconds StayTime{50};
@@ -44,7 +41,7 @@ public:
     {
         window->installEventFilter(this);
         m_quiet.setSingleShot(true);
-        m_quiet.setInterval(QuietTime);
+        m_quiet.setInterval(WindowManagerQuietTime);
         connect(&m_quiet, &QTimer::timeout, this, &SizeKeeper::settle);
         m_remembering.setSingleShot(true);
         m_remembering.setInterval(StayTime);
@@ -207,10 +204,9 @@ private:
     // Once the window system has gone quiet: a new frame is taken, and a
     // window back from a state of the window system's is put where it was.
     // Not every window manager puts it back, and what it tells meanwhile,
-    // frame and place, is the state's as often as not. A request a pixel off
-    // first makes Qt ask for the place even where it believes the window is;
-    // a window already back is left alone, since a request that changes
-    // nothing can mislead Qt about where the window is.
+    // frame and place, is the state's as often as not. A window already back
+    // is left alone: a request that changes nothing can mislead Qt about
+    // where the window is.
     void settle()
     {
         if (m_window->windowState() & imposedStates)
@@ -223,10 +219,8 @@ private:
         }
         apply();
         QWindow *handle = m_window->windowHandle();
-        if (m_returning && m_place && handle && frameOrigin(handle) != *m_place) {
-            handle->setFramePosition(*m_place + QPoint(0, 1));
-            handle->setFramePosition(*m_place);
-        }
+        if (m_returning && m_place && handle && frameOrigin(handle) != *m_place)
+            askFramePosition(handle, *m_place);
         m_returning = false;
     }
 

@@ -12,14 +12,10 @@
 #include <QWidget>
 #include <QWindow>
 
-#include <chrono>
 #include <optional>
 
 namespace {
 
-// How long a window manager stays quiet after placing a window before the
-// place is checked; it answers a request within a few milliseconds.
-constexpr std::chrono::milliseconds QuietTime{150};
 // How often a window found elsewhere than asked is placed again.
 constexpr int MaxPlacings = 4;
 
@@ -66,9 +62,8 @@ void placeAtCentre(QWidget *window, const QMargins &frame)
 // frame, place and activate a new window in orders of their own: a request
 // that reached one before it managed the window may have put the client, not
 // the frame, at the corner, and Qt then believes the window is where it was
-// asked to be. Once active, the window is managed and its frame known; a
-// request a pixel off first makes Qt ask for the corner even where it
-// believes the window already is. Even then a window manager may put the
+// asked to be. Once active, the window is managed and its frame known, and
+// it is asked for the corner once more. Even then a window manager may put the
 // client at the corner (KWin over Xwayland, just after it frames a window),
 // so the place is checked once the window manager has been quiet for a
 // moment, and asked for again while it is wrong, a few times at most.
@@ -80,7 +75,7 @@ public:
     {
         window->installEventFilter(this);
         m_quiet.setSingleShot(true);
-        m_quiet.setInterval(QuietTime);
+        m_quiet.setInterval(WindowManagerQuietTime);
         connect(&m_quiet, &QTimer::timeout, this, &FrameWatch::check);
     }
 
@@ -145,8 +140,7 @@ private:
         const QPoint corner = centredCorner(m_window, m_window->size(), frame);
         if (told && frameOrigin(handle) == corner)
             return false;
-        handle->setFramePosition(corner + QPoint(0, 1));
-        handle->setFramePosition(corner);
+        askFramePosition(handle, corner);
         ++m_placings;
         return true;
     }

@@ -3,6 +3,8 @@
 
 #include <QPoint>
 
+#include <chrono>
+
 class QWindow;
 
 // The top-left corner of window's frame on the screen, in the toolkit's
@@ -12,3 +14,12 @@ class QWindow;
 // is, this asks it. Elsewhere it is Qt's own word.
 // Precondition: window has a native window.
 QPoint frameOrigin(const QWindow *window);
+
+// How long a window manager is given to go quiet after a request or a state
+// of its own before the window's place is judged; one answers within a few
+// milliseconds.
+inline constexpr std::chrono::milliseconds WindowManagerQuietTime{150};
+
+// Asks for window's frame at corner by way of a place a pixel off, so that
+// Qt asks even where it believes the window already is.
+void askFramePosition(QWindow *window, const QPoint &corner);
