@@ -140,7 +140,8 @@ int installOwnTitleBar(QWidget *dialog)
 {
     if (const OwnTitleBar *bar = FindBar(dialog))
         return bar->height();
-    dialog->setWindowFlags(dialog->windowFlags() | Qt::FramelessWindowHint);
+    // The title-bar hints alone would make Qt drop the frameless one again.
+    dialog->setWindowFlags(dialog->windowType() | Qt::FramelessWindowHint);
     auto *bar = new OwnTitleBar(dialog);
     if (dialog->layout() || dialog->inherits("QMessageBox")) {
         const QMargins margins = dialog->contentsMargins();

@@ -1,4 +1,5 @@
 // A dialog's own title bar: where it is wanted, and what it offers and moves.
+#include "platform/dialogform.h"
 #include "platform/fixedwindow.h"
 #include "platform/titlebar.h"
 
@@ -8,6 +9,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
+#include <QWindow>
 
 class TestTitleBar : public QObject
 {
@@ -16,6 +18,7 @@ class TestTitleBar : public QObject
 private slots:
     void needed_data();
     void needed();
+    void aboveTheClientArea_data();
     void aboveTheClientArea();
     void closeButtonAlone();
     void layoutKeepsClear();
@@ -45,9 +48,17 @@ void TestTitleBar::needed()
     QCOMPARE(needsOwnTitleBar(platform, frame), wanted);
 }
 
+void TestTitleBar::aboveTheClientArea_data()
+{
+    QTest::addColumn<Qt::WindowFlags>("flags");
+    QTest::newRow("a dialog's defaults") << QDialog().windowFlags();
+    QTest::newRow("a fixed-size dialog's title bar") << DialogWindowFlags;
+}
+
 void TestTitleBar::aboveTheClientArea()
 {
-    QDialog dialog;
+    QFETCH(Qt::WindowFlags, flags);
+    QDialog dialog(nullptr, flags);
     auto *button = new QPushButton(QStringLiteral("OK"), &dialog);
     button->setGeometry(18, 189, 120, 25);
     const int height = installOwnTitleBar(&dialog);
@@ -58,7 +69,8 @@ void TestTitleBar::aboveTheClientArea()
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
 
-    QVERIFY(dialog.windowFlags() & Qt::FramelessWindowHint);
+    // What the window system is told: no frame of its own, so no buttons of its own.
+    QVERIFY(dialog.windowHandle()->flags() & Qt::FramelessWindowHint);
     QCOMPARE(dialog.size(), QSize(290, 225 + height));
     // The client area keeps its designed places below the bar.
     QCOMPARE(button->geometry(), QRect(18, 189 + height, 120, 25));
