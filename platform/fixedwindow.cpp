@@ -6,6 +6,7 @@
 #include "platform/windowplace.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QPointer>
@@ -253,7 +254,8 @@ SizeKeeper *keeperOf(QWidget *window)
 }
 
 // Brings the modal window back in front: when it is minimised while the
-// window it blocks is not, and when a window it blocks is activated.
+// window it blocks is not, and when a window it blocks is activated (on
+// Wayland by showing it anew).
 class ModalFront : public QObject
 {
 public:
@@ -280,11 +282,20 @@ protected:
         }
         // Queued: the activation or state change in progress would win over ours.
         QPointer<QWidget> guard(modal);
+        const bool remap = type == QEvent::WindowActivate && onWayland() && !recentlyRemapped();
         QMetaObject::invokeMethod(
             this,
-            [guard] {
+            [this, guard, remap] {
                 if (!guard || guard != QApplication::activeModalWidget())
                     return;
+                if (remap) {
+                    // A Wayland compositor tells no client that it minimised a window, and
+                    // lets none unminimise one; a window shown anew comes up unminimised.
+                    // QWidget's own hide: the dialog's would end its modal loop.
+                    m_remapped.start();
+                    guard->QWidget::setVisible(false);
+                    guard->QWidget::setVisible(true);
+                }
                 guard->setWindowState(guard->windowState() & ~Qt::WindowMinimized);
                 guard->show();
                 guard->raise();
@@ -293,6 +304,17 @@ protected:
             Qt::QueuedConnection);
         return false;
     }
+
+private:
+    // A compositor that hands the activation back to the blocked window at once
+    // must not make the modal window blink for ever.
+    bool recentlyRemapped() const
+    {
+        return m_remapped.isValid() && !m_remapped.hasExpired(RemapPause.count());
+    }
+
+    static constexpr std::chrono::milliseconds RemapPause{1000};
+    QElapsedTimer m_remapped;
 };
 
 } // namespace

@@ -46,6 +46,9 @@ class Desktop:
     # left out until it is (issue 21's note says what they break).
     not_yet: tuple = ()
     bottom_border: int = 0
+    # On Wayland, how the compositor minimises the active window: its key, or
+    # its title-bar button at this offset from the frame's top-right corner.
+    minimise: object = None
 
     @property
     def session_type(self):
@@ -76,8 +79,9 @@ DESKTOPS = {
     # The Wayland clients: Qt's own title bars on mutter and weston, KWin's on KWin.
     "mutter_wayland_native": Desktop(compositor="mutter", current_desktop="GNOME",
                                      forced_platform="wayland", runs_on="wayland",
-                                     bottom_border=3),
-    "kwin_wayland": Desktop(compositor="kwin", current_desktop="KDE", runs_on="wayland"),
+                                     bottom_border=3, minimise="super+h"),
+    "kwin_wayland": Desktop(compositor="kwin", current_desktop="KDE", runs_on="wayland",
+                            minimise=(-78, 17)),
     "weston": Desktop(compositor="weston", runs_on="wayland", forced_platform="wayland",
                       bottom_border=3),
 }
@@ -387,8 +391,9 @@ def wait_output(session, what, changed_from=None, same_as=None):
 def run_native(session):
     """What a Wayland client is held to: its size and board whatever frame the
     compositor gives it; the settings dialog opens and Esc closes it, after which
-    the main window takes keys again; Esc ends the game with status 0. Where
-    windows go is the compositor's."""
+    the main window takes keys again; where the compositor can minimise it, the
+    dialog never locks the game; Esc ends the game with status 0. Where windows
+    go is the compositor's."""
     frame = check_native_start(session)
     activate_main(session, frame)
     before = wait_output(session, "the main window active")
@@ -400,9 +405,64 @@ def run_native(session):
     wait_output(session, '"Настройка" to show again', changed_from=before)
     session.key("Escape")
     wait_output(session, '"Настройка" to close again', same_as=before)
+    if session.desktop.minimise:
+        check_native_minimised_dialog(session, before)
     session.key("Escape")
     status = session.wait_exit()
     check(status == 0, f"the game ended with status {status}: {session.log('tilvex.log')[-400:]}")
+
+
+def unlike(rows, other, x, y):
+    """Whether a pixel differs between two outputs by more than a compositor's
+    dithering of its background does."""
+    a, b = OutputReading.pixel(rows, x, y), OutputReading.pixel(other, x, y)
+    return max(abs(p - q) for p, q in zip(a, b)) > 24
+
+
+def new_window_edge(before, after):
+    """The pixels of the right edge of the window drawn in after and not in before,
+    which reaches further right than every window before it; its top-right corner."""
+    width = len(before[0]) // 3
+    right = max(x for x in range(width)
+                if any(unlike(after, before, x, y) for y in range(len(before))))
+    edge = [(x, y) for y in range(len(before)) for x in range(right - 7, right + 1)
+            if unlike(after, before, x, y)]
+    return edge, (right + 1, min(y for _, y in edge))
+
+
+def check_native_minimised_dialog(session, before):
+    """A dialog the compositor minimises comes back in front once the main window is
+    activated, takes its keys again, and lets no click through to the board."""
+    session.key("ctrl+o")
+    shown = wait_output(session, '"Настройка" to show', changed_from=before)
+    edge, (right, top) = new_window_edge(before, shown)
+
+    def drawn(rows):
+        return not any(unlike(rows, shown, x, y) for x, y in edge)
+    how = session.desktop.minimise
+    if isinstance(how, str):
+        session.key(how)
+    else:
+        # The button takes a click once it shows the pointer over it.
+        session.point(right + how[0], top + how[1])
+        wait_output(session, "the minimise button under the pointer", changed_from=shown)
+        session.screen_x(["xdotool", "click", "1"])
+        session.park()
+    if not drawn(wait_output(session, '"Настройка" minimised or back')):
+        # Still away: a click on a tile activates the main window.
+        session.click_cell(11)
+    wait_for('the minimised "Настройка" to come back in front',
+             lambda: session.alive(session.game, "tilvex.log") and drawn(session.output_rows()))
+    # Back in front, though not always with the keyboard (mutter): a click on
+    # its blank corner gives it that, as a player would.
+    bottom = max(y for _, y in edge)
+    session.click(right - 5, bottom - 5)
+    session.key("Escape")
+    wait_for('"Настройка" to close after it came back',
+             lambda: session.alive(session.game, "tilvex.log")
+             and not drawn(wait_output(session, "the output to settle")))
+    check(session.board() == SOLVED, f"a click moved a tile past the dialog: "
+          f"{show(session.board())}")
 
 
 def save_picture(session, folder, name, rect):
