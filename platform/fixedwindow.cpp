@@ -6,7 +6,6 @@
 #include "platform/windowplace.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QPointer>
@@ -278,11 +277,13 @@ protected:
             if (window != modal || !modal->isMinimized() || (owner && owner->isMinimized()))
                 return false;
         } else if (window == modal) {
+            m_unansweredRemaps = 0;
             return false;
         }
         // Queued: the activation or state change in progress would win over ours.
         QPointer<QWidget> guard(modal);
-        const bool remap = type == QEvent::WindowActivate && onWayland() && !recentlyRemapped();
+        const bool remap = type == QEvent::WindowActivate && onWayland() &&
+                           m_unansweredRemaps < MaxUnansweredRemaps;
         QMetaObject::invokeMethod(
             this,
             [this, guard, remap] {
@@ -292,7 +293,7 @@ protected:
                     // A Wayland compositor tells no client that it minimised a window, and
                     // lets none unminimise one; a window shown anew comes up unminimised.
                     // QWidget's own hide: the dialog's would end its modal loop.
-                    m_remapped.start();
+                    ++m_unansweredRemaps;
                     guard->QWidget::setVisible(false);
                     guard->QWidget::setVisible(true);
                 }
@@ -306,15 +307,11 @@ protected:
     }
 
 private:
-    // A compositor that hands the activation back to the blocked window at once
-    // must not make the modal window blink for ever.
-    bool recentlyRemapped() const
-    {
-        return m_remapped.isValid() && !m_remapped.hasExpired(RemapPause.count());
-    }
-
-    static constexpr std::chrono::milliseconds RemapPause{1000};
-    QElapsedTimer m_remapped;
+    // A compositor that gives the activation back to the blocked window at once
+    // must not make the modal window blink for ever: shown anew twice without
+    // being activated in between, it is left as it is.
+    static constexpr int MaxUnansweredRemaps = 2;
+    int m_unansweredRemaps = 0;
 };
 
 } // namespace
