@@ -79,11 +79,13 @@ DESKTOPS = {
     # The Wayland clients: Qt's own title bars on mutter and weston, KWin's on KWin.
     "mutter_wayland_native": Desktop(compositor="mutter", current_desktop="GNOME",
                                      forced_platform="wayland", runs_on="wayland",
-                                     bottom_border=3, minimise="super+h"),
+                                     bottom_border=3, minimise="super+h",
+                                     keys={"maximise": "super+Up"}),
     "kwin_wayland": Desktop(compositor="kwin", current_desktop="KDE", runs_on="wayland",
                             minimise=(-78, 17)),
     "weston": Desktop(compositor="weston", runs_on="wayland", forced_platform="wayland",
-                      bottom_border=3),
+                      bottom_border=3,
+                      keys={"maximise": "super+shift+m", "fullscreen": "super+shift+f"}),
 }
 
 
@@ -405,11 +407,32 @@ def run_native(session):
     wait_output(session, '"Настройка" to show again', changed_from=before)
     session.key("Escape")
     wait_output(session, '"Настройка" to close again', same_as=before)
+    # Where the main window and its board are: the toolkit's title may be drawn a
+    # pixel or two aside after a state, which is no fault.
+    check_native_keys(session, "the main window",
+                      lambda _rows: session.locate_board() == session.board_origin
+                      and session.window_frame() == frame)
+    session.key("ctrl+o")
+    shown = wait_output(session, '"Настройка" to show for the keys', changed_from=before)
+    edge, _ = new_window_edge(before, shown)
+    check_native_keys(session, '"Настройка"',
+                      lambda rows: not any(unlike(rows, shown, x, y) for x, y in edge))
+    session.key("Escape")
+    wait_output(session, '"Настройка" to close after the keys', same_as=before)
     if session.desktop.minimise:
         check_native_minimised_dialog(session, before)
     session.key("Escape")
     status = session.wait_exit()
     check(status == 0, f"the game ended with status {status}: {session.log('tilvex.log')[-400:]}")
+
+
+def check_native_keys(session, name, back):
+    """The compositor's own maximise and full-screen keys on the active window: handed
+    back (back(rows) once the output settles), the game alive."""
+    for action, keys in session.desktop.keys.items():
+        session.key(keys)
+        wait_for(f"{name} back after the {action} key",
+                 lambda: back(wait_output(session, f"{name} to settle after the {action} key")))
 
 
 def unlike(rows, other, x, y):
