@@ -301,12 +301,19 @@ class Session(PrivateDisplay):
 
     def screenshot(self):
         """The screen as packed RGB rows, with the main window's client origin on it."""
-        origin = self.geometry(self.window)[:2]
-        raw = subprocess.run(["import", "-window", "root", "-depth", "8", "ppm:-"],
-                             env=self.screen_env(), capture_output=True, timeout=PATIENCE).stdout
-        match = re.match(rb"P6\s+(\d+)\s+(\d+)\s+255\s", raw)
-        check(match, "import delivered no picture")
-        return int(match.group(1)), raw[match.end():], origin
+        def taken():
+            origin = self.geometry(self.window)[:2]
+            raw = subprocess.run(["import", "-window", "root", "-depth", "8", "ppm:-"],
+                                 env=self.screen_env(), capture_output=True,
+                                 timeout=PATIENCE).stdout
+            match = re.match(rb"P6\s+(\d+)\s+(\d+)\s+255\s", raw)
+            check(match, "import delivered no picture")
+            # A window manager that places the window meanwhile would shift every
+            # cell read from the picture.
+            if self.geometry(self.window)[:2] != origin:
+                return None
+            return int(match.group(1)), raw[match.end():], origin
+        return wait_for("a picture of the screen with the main window held still", taken)
 
     @staticmethod
     def client_rows(picture, left, top, width, height):
