@@ -4,6 +4,7 @@
 #include "platform/displayserver.h"
 #include "platform/titlebar.h"
 #include "platform/windowplace.h"
+#include "platform/windowstates.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -249,6 +250,7 @@ SizeKeeper *keeperOf(QWidget *window)
     }
     if (window->windowType() == Qt::Dialog && needsOwnTitleBar(window))
         installOwnTitleBar(window);
+    tellClearedWindowStates();
     return new SizeKeeper(window);
 }
 
