@@ -86,8 +86,12 @@ protected:
         switch (event->type()) {
         case QEvent::WindowStateChange:
             if (m_window->windowState() & imposedStates) {
-                if (!m_remembering.isActive() || !m_place)
+                // A window still on its way back from a state keeps the place it
+                // returns to: what was seen since is that state's.
+                if (!m_returning && (!m_remembering.isActive() || !m_place))
                     m_place = m_recentPlace;
+                // Nor does a place seen on the way into this state outlive it.
+                m_recentPlace = m_place;
                 m_remembering.stop();
                 // Queued: the window system's own resize to that state comes
                 // after this event and must be taken before the state goes back.
@@ -167,12 +171,21 @@ private:
         }
     }
 
+    // A place the window system tells before Qt has heard of it may be the
+    // first step of a state (fluxbox takes the frame away first): it counts
+    // once Qt has caught up, or once it is clear that Qt never will.
     void rememberSettled()
     {
-        if (const std::optional<QPoint> place = ownPlace()) {
-            m_place = place;
-            m_recentPlace = place;
+        const std::optional<QPoint> place = ownPlace();
+        if (!place)
+            return;
+        if (!placeNewsArrived(m_window->windowHandle()) && ++m_newsWaits <= MaxNewsWaits) {
+            m_remembering.start();
+            return;
         }
+        m_newsWaits = 0;
+        m_place = place;
+        m_recentPlace = place;
     }
 
     // The frame's corner, unless the window is in a state or size not its
@@ -238,6 +251,9 @@ private:
     QTimer m_remembering;
     bool m_returning = false;
     bool m_reframing = false;
+    // Times the place the window system tells waited for Qt to hear of it.
+    int m_newsWaits = 0;
+    static constexpr int MaxNewsWaits = 4;
     // Whether a window manager has been seen to frame the window.
     bool m_framed = false;
 };

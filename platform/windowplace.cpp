@@ -8,3 +8,8 @@ void askFramePosition(QWindow *window, const QPoint &corner)
     window->setFramePosition(corner + QPoint(0, 1));
     window->setFramePosition(corner);
 }
+
+bool placeNewsArrived(const QWindow *window)
+{
+    return frameOrigin(window) == window->framePosition();
+}

@@ -15,6 +15,12 @@ class QWindow;
 // Precondition: window has a native window.
 QPoint frameOrigin(const QWindow *window);
 
+// Whether Qt's word on where window's frame is agrees with the window system's:
+// it does not while news of a move the window system made is on its way, as
+// when a window manager starts a state of its own by taking the frame away.
+// Precondition: window has a native window.
+bool placeNewsArrived(const QWindow *window);
+
 // How long a window manager is given to go quiet after a request or a state
 // of its own before the window's place is judged; one answers within a few
 // milliseconds.
