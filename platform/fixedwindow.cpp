@@ -289,6 +289,10 @@ protected:
         QWidget *modal = QApplication::activeModalWidget();
         if (!modal || !window->isWindow() || !modal->isVisible())
             return false;
+        if (modal != m_modal) {
+            m_modal = modal;
+            m_unansweredRemaps = 0;
+        }
         if (type == QEvent::WindowStateChange) {
             const QWidget *owner =
                 modal->parentWidget() ? modal->parentWidget()->window() : nullptr;
@@ -330,6 +334,8 @@ private:
     // being activated in between, it is left as it is.
     static constexpr int MaxUnansweredRemaps = 2;
     int m_unansweredRemaps = 0;
+    // The modal window the count is for: a new one starts afresh.
+    QPointer<QWidget> m_modal;
 };
 
 } // namespace
