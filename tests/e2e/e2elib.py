@@ -289,8 +289,11 @@ class Session(PrivateDisplay):
 
     def click(self, x, y, repeat=1):
         """Clicks the first button at x, y of the screen, repeat times in a row."""
-        self.screen_x(["xdotool", "mousemove", "--sync", str(x), str(y),
-                       "click", "--repeat", str(repeat), "--delay", "80", "1"])
+        # A synced move waits in vain for a pointer that is already there.
+        here = re.match(r"x:(-?\d+) y:(-?\d+)", self.screen_x(["xdotool", "getmouselocation"]))
+        move = ([] if here and (int(here[1]), int(here[2])) == (x, y)
+                else ["mousemove", "--sync", str(x), str(y)])
+        self.screen_x(["xdotool", *move, "click", "--repeat", str(repeat), "--delay", "80", "1"])
 
     def click_cell(self, index):
         left, top, _, _ = self.geometry(self.window)

@@ -42,9 +42,6 @@ class Desktop:
     runs_on: str = "x11"
     scale: float = 1
     keys: dict = field(default_factory=dict)
-    # Actions whose hand-back is not yet reliable under this window manager,
-    # left out until it is (issue 21's note says what they break).
-    not_yet: tuple = ()
     bottom_border: int = 0
     # On Wayland, how the compositor minimises the active window: its key, or
     # its title-bar button at this offset from the frame's top-right corner.
@@ -58,14 +55,13 @@ class Desktop:
 DESKTOPS = {
     "openbox": Desktop(window_manager="openbox"),
     "kwin_x11": Desktop(window_manager="kwin_x11", current_desktop="KDE",
-                        keys={"maximise": "super+Prior"}, not_yet=("full screen",)),
+                        keys={"maximise": "super+Prior"}),
     "mutter_x11": Desktop(window_manager="mutter", current_desktop="GNOME",
                           keys={"maximise": "super+Up"}),
     "xfwm4": Desktop(window_manager="xfwm4", current_desktop="XFCE",
                      keys={"maximise": "alt+F10", "fullscreen": "alt+F11"}),
     "fluxbox": Desktop(window_manager="fluxbox",
-                       keys={"maximise": "alt+F10", "fullscreen": "alt+F11"},
-                       not_yet=("full screen", "fullscreen key")),
+                       keys={"maximise": "alt+F10", "fullscreen": "alt+F11"}),
     "icewm": Desktop(window_manager="icewm",
                      keys={"maximise": "alt+F10", "fullscreen": "alt+F11"}),
     # Judged against openbox at scale 1.
@@ -189,12 +185,19 @@ class DesktopSession(OutputReading, Session):
     def barrier(self):
         """Returns once the window manager has handled every request sent before:
         it handles them in order, so a state asked for last shows they are done.
-        The main window takes that state on every desktop, a dialog not always."""
+        The main window takes that state on every desktop, a dialog not always.
+        Now and then fluxbox drops the request; one sent again proves the same."""
         window = self.window
-        self.x(["wmctrl", "-i", "-r", str(window), "-b", "add,above"])
-        wait_for("the window manager to catch up", lambda: "ABOVE" in self.states(window))
-        self.x(["wmctrl", "-i", "-r", str(window), "-b", "remove,above"])
-        wait_for("the window manager to catch up", lambda: "ABOVE" not in self.states(window))
+        for change, wanted in (("add", True), ("remove", False)):
+            for attempt in range(1, 4):
+                self.x(["wmctrl", "-i", "-r", str(window), "-b", f"{change},above"])
+                try:
+                    wait_for("the window manager to catch up",
+                             lambda: ("ABOVE" in self.states(window)) == wanted, timeout=5)
+                    break
+                except Failure:
+                    if attempt == 3:
+                        raise
 
     def open_dialog(self, name):
         """Opens the dialog captioned name from the main window; returns its window."""
@@ -288,9 +291,48 @@ def imposed_actions(session):
         "resize": lambda w: session.x(["xdotool", "windowsize", w, "500", "400"]),
     }
     for action, keys in session.desktop.keys.items():
-        actions[f"{action} key {keys}"] = lambda w, keys=keys: (session.focus(w), session.key(keys))
-    return {name: act for name, act in actions.items()
-            if not name.startswith(session.desktop.not_yet)}
+        actions[f"{action} key {keys}"] = (
+            lambda w, keys=keys, state=KEY_STATES[action]: press_twice(session, w, keys, state))
+    return actions
+
+
+# The state each of a window manager's keys stands for, as _NET_WM_STATE names it.
+KEY_STATES = {"maximise": "_NET_WM_STATE_MAXIMIZED_", "fullscreen": "_NET_WM_STATE_FULLSCREEN"}
+
+
+def press_twice(session, window, keys, state):
+    """Presses keys; once the window manager has set the state they stand for and
+    the game has handed it back, presses them again, as a player does: the state
+    set anew must be handed back too. Where the window manager never sets it for
+    this window, once is all there is."""
+    news = f"states-{window}.log"
+    spy = session.spawn(["xprop", "-spy", "-id", window, "_NET_WM_STATE"], log=news)
+    try:
+        wait_for("the window's states to be watched", lambda: session.log(news))
+        before = session.outer_geometry(window)
+        for press in (1, 2):
+            seen = session.log(news).count(state)
+            session.focus(window)
+            session.key(keys)
+            try:
+                wait_for(f"{keys} to set {state}", lambda: session.log(news).count(state) > seen,
+                         timeout=3)
+            except Failure:
+                if press == 1:
+                    return
+                raise Failure(f"{keys}, pressed again, did not set {state}") from None
+            if press == 1:
+                wait_for(f"the window back after {keys}",
+                         lambda: handed_back(session, window, before), timeout=10)
+    finally:
+        spy.kill()
+        spy.wait()
+
+
+def handed_back(session, window, before):
+    return (session.viewable(window) and not session.states(window) &
+            {"MAXIMIZED_VERT", "MAXIMIZED_HORZ", "FULLSCREEN", "SHADED", "HIDDEN"}
+            and session.outer_geometry(window) == before)
 
 
 def check_handed_back(session, window, name):
@@ -301,16 +343,12 @@ def check_handed_back(session, window, name):
         if "SHADED" in session.states(window):
             # A window manager that rolls a window up into its title bar on
             # a double click (fluxbox) leaves its size alone; the player
-            # rolls it down again the same way.
-            act(window)
+            # rolls it down again.
+            session.x(["wmctrl", "-i", "-r", window, "-b", "remove,shaded"])
             session.barrier()
-
-        def back():
-            return (session.viewable(window) and not session.states(window) &
-                    {"MAXIMIZED_VERT", "MAXIMIZED_HORZ", "FULLSCREEN", "SHADED", "HIDDEN"}
-                    and session.outer_geometry(window) == before)
         try:
-            wait_for(f"{name} to come back after {action}", back, timeout=10)
+            wait_for(f"{name} to come back after {action}",
+                     lambda: handed_back(session, window, before), timeout=10)
         except Failure:
             raise Failure(f"{name} after {action}: at {session.outer_geometry(window)} with "
                           f"{sorted(session.states(window))}, was at {before}") from None
@@ -415,8 +453,7 @@ def run_native(session):
     session.key("ctrl+o")
     shown = wait_output(session, '"Настройка" to show for the keys', changed_from=before)
     edge, _ = new_window_edge(before, shown)
-    check_native_keys(session, '"Настройка"',
-                      lambda rows: not any(unlike(rows, shown, x, y) for x, y in edge))
+    check_native_keys(session, '"Настройка"', lambda rows: drawn_as(rows, shown, edge))
     session.key("Escape")
     wait_output(session, '"Настройка" to close after the keys', same_as=before)
     if session.desktop.minimise:
@@ -442,6 +479,11 @@ def unlike(rows, other, x, y):
     return max(abs(p - q) for p, q in zip(a, b)) > 24
 
 
+def drawn_as(rows, shown, edge):
+    """Whether the window whose edge pixels are edge is drawn in rows as it was in shown."""
+    return not any(unlike(rows, shown, x, y) for x, y in edge)
+
+
 def new_window_edge(before, after):
     """The pixels of the right edge of the window drawn in after and not in before,
     which reaches further right than every window before it; its top-right corner."""
@@ -461,7 +503,7 @@ def check_native_minimised_dialog(session, before):
     edge, (right, top) = new_window_edge(before, shown)
 
     def drawn(rows):
-        return not any(unlike(rows, shown, x, y) for x, y in edge)
+        return drawn_as(rows, shown, edge)
     how = session.desktop.minimise
     if isinstance(how, str):
         session.key(how)
