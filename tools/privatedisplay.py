@@ -17,6 +17,9 @@ import time
 
 # Generous: the machine may be busy with builds.
 PATIENCE = 30.0
+# How much of a log that ended a process a failure quotes: its last words,
+# not a protocol trace of many pages.
+LAST_WORDS = 3000
 
 
 class Failure(Exception):
@@ -173,7 +176,7 @@ class PrivateDisplay:
         """True while process runs; fails with its log once it has ended."""
         if process.poll() is not None:
             raise Failure(f"{log.rsplit('.', 1)[0]} ended with status {process.returncode}: "
-                          f"{self.log(log)}")
+                          f"{self.log(log)[-LAST_WORDS:]}")
         return True
 
     def x(self, argv, env=None):

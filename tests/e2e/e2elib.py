@@ -489,6 +489,24 @@ class OutputReading:
         # The compositor draws the pointer: off the board once it has clicked.
         self.park()
 
+    def drag(self, x, y, dx, dy, modifier=None):
+        """Drags with the left button from x, y on the compositor's output by dx, dy,
+        or with the right button while modifier is held, the way a window manager
+        resizes a window from anywhere in it."""
+        button = "3" if modifier else "1"
+        self.point(x, y)
+        if modifier:
+            self.screen_x(["xdotool", "keydown", modifier])
+        self.screen_x(["xdotool", "mousedown", button])
+        # In steps, as a hand moves: a compositor may take the first motion only
+        # as the start of the drag.
+        for step in (1, 2, 3, 4):
+            self.point(x + dx * step // 4, y + dy * step // 4)
+        self.screen_x(["xdotool", "mouseup", button])
+        if modifier:
+            self.screen_x(["xdotool", "keyup", modifier])
+        self.park()
+
     def point(self, x, y):
         """Moves the pointer to x, y on the compositor's output."""
         left, top, _, _ = self.geometry(self.window)

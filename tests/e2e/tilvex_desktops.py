@@ -46,6 +46,12 @@ class Desktop:
     # On Wayland, how the compositor minimises the active window: its key, or
     # its title-bar button at this offset from the frame's top-right corner.
     minimise: object = None
+    # On Wayland, the main window's maximise button at this offset from its
+    # frame's top-right corner; the key held while the right button resizes a
+    # window from anywhere in it, where the compositor draws the frames (else
+    # the toolkit's right border is dragged).
+    maximise_button: tuple = None
+    resize_key: str = None
 
     @property
     def session_type(self):
@@ -76,11 +82,13 @@ DESKTOPS = {
     "mutter_wayland_native": Desktop(compositor="mutter", current_desktop="GNOME",
                                      forced_platform="wayland", runs_on="wayland",
                                      bottom_border=3, minimise="super+h",
+                                     maximise_button=(-40, 15),
                                      keys={"maximise": "super+Up"}),
     "kwin_wayland": Desktop(compositor="kwin", current_desktop="KDE", runs_on="wayland",
-                            minimise=(-78, 17)),
+                            minimise=(-78, 17), maximise_button=(-40, 15), resize_key="super",
+                            keys={"maximise": "super+Prior"}),
     "weston": Desktop(compositor="weston", runs_on="wayland", forced_platform="wayland",
-                      bottom_border=3,
+                      bottom_border=3, maximise_button=(-40, 15),
                       keys={"maximise": "super+shift+m", "fullscreen": "super+shift+f"}),
 }
 
@@ -105,6 +113,10 @@ class DesktopSession(OutputReading, Session):
                 env["XAUTHORITY"] = authority
         if self.wayland_socket:
             env["WAYLAND_DISPLAY"] = self.wayland_socket
+        if self.native:
+            # The protocol trace in the game's log shows what each action asked of
+            # the compositor and what it offered: proof that the action happened.
+            env["WAYLAND_DEBUG"] = "client"
         return env
 
     @property
@@ -447,15 +459,19 @@ def run_native(session):
     wait_output(session, '"Настройка" to close again', same_as=before)
     # Where the main window and its board are: the toolkit's title may be drawn a
     # pixel or two aside after a state, which is no fault.
-    check_native_keys(session, "the main window",
-                      lambda _rows: session.locate_board() == session.board_origin
-                      and session.window_frame() == frame)
+    left, top, right, bottom = frame
+    check_native_actions(session, "the main window", native_actions(session, top, right, bottom,
+                                                                     main=True),
+                         lambda _rows: session.locate_board() == session.board_origin
+                         and session.window_frame() == frame)
     session.key("ctrl+o")
-    shown = wait_output(session, '"Настройка" to show for the keys', changed_from=before)
-    edge, _ = new_window_edge(before, shown)
-    check_native_keys(session, '"Настройка"', lambda rows: drawn_as(rows, shown, edge))
+    shown = wait_output(session, '"Настройка" to show for the actions', changed_from=before)
+    edge, (right, top) = new_window_edge(before, shown)
+    bottom = max(y for _, y in edge) + 1
+    check_native_actions(session, '"Настройка"', native_actions(session, top, right, bottom),
+                         lambda rows: drawn_as(rows, shown, edge))
     session.key("Escape")
-    wait_output(session, '"Настройка" to close after the keys', same_as=before)
+    wait_output(session, '"Настройка" to close after the actions', same_as=before)
     if session.desktop.minimise:
         check_native_minimised_dialog(session, before)
     session.key("Escape")
@@ -463,13 +479,60 @@ def run_native(session):
     check(status == 0, f"the game ended with status {status}: {session.log('tilvex.log')[-400:]}")
 
 
-def check_native_keys(session, name, back):
-    """The compositor's own maximise and full-screen keys on the active window: handed
-    back (back(rows) once the output settles), the game alive."""
-    for action, keys in session.desktop.keys.items():
-        session.key(keys)
-        wait_for(f"{name} back after the {action} key",
-                 lambda: back(wait_output(session, f"{name} to settle after the {action} key")))
+def native_actions(session, top, right, bottom, main=False):
+    """Each way a player may try to change the active window on a Wayland desktop,
+    given its frame's top, right and bottom on the output: the compositor's keys,
+    a title-bar double-click, the main window's maximise button, a resize drag."""
+    desktop = session.desktop
+    actions = {f"{action} key {keys}": lambda keys=keys: session.key(keys)
+               for action, keys in desktop.keys.items()}
+    # Right of the title's middle, clear of the buttons and of the window menu
+    # at the left, which a double-click would close.
+    actions["title-bar double-click"] = lambda: session.click(right - 100, top + 10, repeat=2)
+    if main and desktop.maximise_button:
+        dx, dy = desktop.maximise_button
+        actions["maximise button"] = lambda: session.click(right + dx, top + dy)
+    middle = (top + bottom) // 2
+    # Outwards, unless that leaves the output (weston puts a window at its right).
+    reach = 80 if right + 80 < SCREEN[0] else -80
+    if desktop.resize_key:
+        actions["resize"] = lambda: session.drag(right - 40, middle, reach, 60,
+                                                 modifier=desktop.resize_key)
+    elif main:
+        # A dialog's own title bar leaves it no border to drag.
+        actions["resize"] = lambda: session.drag(right - 2, middle, reach, 0)
+    return actions
+
+
+# A size the compositor offers a window of the game only when it maximises,
+# makes full screen or resizes it: none of them is as wide or as high.
+BEYOND_ANY_WINDOW = (300, 360)
+
+
+def compositor_acted(news):
+    """Whether the protocol trace news shows the game asking the compositor to move,
+    resize, maximise or fill the screen with a window, or the compositor offering
+    a size beyond every window of the game."""
+    if re.search(r"-> xdg_toplevel@\d+\.(set_maximized|set_fullscreen|move|resize)\(", news):
+        return True
+    return any(int(w) >= BEYOND_ANY_WINDOW[0] or int(h) >= BEYOND_ANY_WINDOW[1]
+               for w, h in re.findall(r"xdg_toplevel@\d+\.configure\((\d+), (\d+),", news))
+
+
+def check_native_actions(session, name, actions, back):
+    """Each action on the active window reaches the compositor (the protocol trace
+    shows it) and is handed back (back(rows) once the output settles), the game alive."""
+    for action, act in actions.items():
+        seen = len(session.log("tilvex.log"))
+        act()
+        try:
+            wait_for(f"{action} to reach the compositor",
+                     lambda: compositor_acted(session.log("tilvex.log")[seen:]), timeout=10)
+        except Failure:
+            raise Failure(f"{name}: {action} asked nothing of the compositor, which "
+                          f"offered nothing") from None
+        wait_for(f"{name} back after {action}",
+                 lambda: back(wait_output(session, f"{name} to settle after {action}")))
 
 
 def unlike(rows, other, x, y):
