@@ -1,17 +1,14 @@
 // Window states a window manager clears by deleting their property, told to Qt.
 #include "platform/windowstates.h"
 
+#include "platform/xcbreply_posix.h"
+
 #include <QAbstractNativeEventFilter>
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QPointer>
 #include <QWindow>
-
-#include <xcb/xcb.h>
-
-#include <cstdlib>
-#include <memory>
 
 namespace {
 
@@ -64,15 +61,12 @@ void tellClearedWindowStates()
     static QPointer<ClearedStates> installed;
     if (installed || !qApp)
         return;
-    const auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    xcb_connection_t *connection = x11 ? x11->connection() : nullptr;
+    xcb_connection_t *connection = qtXcbConnection();
     if (!connection)
         return;
     static constexpr char name[] = "_NET_WM_STATE";
-    const std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> atom(
-        xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, sizeof name - 1, name),
-                              nullptr),
-        &std::free);
+    const auto atom = xcbReply(xcb_intern_atom_reply(
+        connection, xcb_intern_atom(connection, 0, sizeof name - 1, name), nullptr));
     if (!atom)
         return;
     installed = new ClearedStates(connection, atom->atom);

@@ -287,12 +287,15 @@ class Session(PrivateDisplay):
     def type_text(self, text):
         self.screen_x(["xdotool", "type", "--delay", "30", text])
 
+    def pointer(self):
+        """Where the pointer is on the screen, as x, y; None when it cannot be told."""
+        here = re.match(r"x:(-?\d+) y:(-?\d+)", self.screen_x(["xdotool", "getmouselocation"]))
+        return (int(here[1]), int(here[2])) if here else None
+
     def click(self, x, y, repeat=1):
         """Clicks the first button at x, y of the screen, repeat times in a row."""
         # A synced move waits in vain for a pointer that is already there.
-        here = re.match(r"x:(-?\d+) y:(-?\d+)", self.screen_x(["xdotool", "getmouselocation"]))
-        move = ([] if here and (int(here[1]), int(here[2])) == (x, y)
-                else ["mousemove", "--sync", str(x), str(y)])
+        move = [] if self.pointer() == (x, y) else ["mousemove", "--sync", str(x), str(y)]
         self.screen_x(["xdotool", *move, "click", "--repeat", str(repeat), "--delay", "80", "1"])
 
     def click_cell(self, index):
@@ -514,12 +517,7 @@ class OutputReading:
         # Not xdotool's --sync, which waits many seconds for a pointer already
         # in place or one the nested compositor's window holds on to.
         self.screen_x(["xdotool", "mousemove", str(target[0]), str(target[1])])
-
-        def there():
-            out = self.screen_x(["xdotool", "getmouselocation"])
-            match = re.match(r"x:(-?\d+) y:(-?\d+)", out)
-            return match and (int(match.group(1)), int(match.group(2))) == target
-        wait_for("the pointer to arrive", there)
+        wait_for("the pointer to arrive", lambda: self.pointer() == target)
 
     def park(self):
         """Rests the pointer in the output's last pixel, where no window of the

@@ -156,9 +156,9 @@ class DesktopSession(OutputReading, Session):
         if self.desktop.compositor:
             # A nested compositor draws the pointer into the picture the board
             # is read from: it rests in the screen's last pixel, off every window.
-            self.screen_x(["xdotool", "mousemove", str(SCREEN[0] - 1), str(SCREEN[1] - 1)])
-            wait_for("the pointer to rest", lambda: self.screen_x(
-                ["xdotool", "getmouselocation"]).startswith(f"x:{SCREEN[0] - 1} y:{SCREEN[1] - 1} "))
+            corner = (SCREEN[0] - 1, SCREEN[1] - 1)
+            self.screen_x(["xdotool", "mousemove", *map(str, corner)])
+            wait_for("the pointer to rest", lambda: self.pointer() == corner)
 
     def find_window(self, name=None):
         if self.native:
