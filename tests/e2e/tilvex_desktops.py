@@ -581,10 +581,7 @@ def check_native_minimised_dialog(session, before):
         session.click_cell(11)
     wait_for('the minimised "Настройка" to come back in front',
              lambda: session.alive(session.game, "tilvex.log") and drawn(session.output_rows()))
-    # Back in front, though not always with the keyboard (mutter): a click on
-    # its blank corner gives it that, as a player would.
-    bottom = max(y for _, y in edge)
-    session.click(right - 5, bottom - 5)
+    # Back in front with the keyboard: Esc closes it.
     session.key("Escape")
     wait_for('"Настройка" to close after it came back',
              lambda: session.alive(session.game, "tilvex.log")
