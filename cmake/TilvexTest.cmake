@@ -1,14 +1,15 @@
 # tilvex_add_test(<name> SOURCES <files...> LIBS <targets...> [TIMEOUT <s>] [LABELS <l...>]
-#                 [PLAYER])
+#                 [PLAYER] [ON_X_SERVER])
 # Builds one Qt Test executable and registers it with CTest, headless, with a
 # timeout so that a modal dialog nobody answers fails fast. TILVEX_TEST_ENVIRONMENT
 # adds variables for every test (the sanitizers' options). Without LABELS the
 # test is labelled unit: the quick loop that CONTRIBUTING.md describes; in the
 # Windows build every test is labelled windows. PLAYER: the Windows build's
 # test runs under Wine as an unprivileged account, whose rights are the ones
-# that permission tests need (root writes anywhere).
+# that permission tests need (root writes anywhere). ON_X_SERVER: the test
+# runs on a private X server that tools/on-display starts for it.
 function(tilvex_add_test name)
-    cmake_parse_arguments(arg "PLAYER" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
+    cmake_parse_arguments(arg "PLAYER;ON_X_SERVER" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
     if(NOT arg_TIMEOUT)
         set(arg_TIMEOUT 60)
     endif()
@@ -22,6 +23,10 @@ function(tilvex_add_test name)
     if(arg_PLAYER AND WIN32 AND CMAKE_HOST_UNIX)
         add_test(NAME ${name}
             COMMAND ${TILVEX_WINE_RUN} ${TILVEX_WINE_STATE} --player -- $<TARGET_FILE:${name}>)
+    elseif(arg_ON_X_SERVER)
+        find_program(TILVEX_PYTHON3 python3 REQUIRED)
+        add_test(NAME ${name} COMMAND ${TILVEX_PYTHON3} ${TILVEX_SOURCE_ROOT}/tools/on-display xcb
+            $<TARGET_FILE:${name}>)
     else()
         add_test(NAME ${name} COMMAND ${name})
     endif()

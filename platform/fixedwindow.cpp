@@ -179,9 +179,19 @@ private:
         const std::optional<QPoint> place = ownPlace();
         if (!place)
             return;
-        if (!placeNewsArrived(m_window->windowHandle()) && ++m_newsWaits <= MaxNewsWaits) {
-            m_remembering.start();
-            return;
+        const QWindow *handle = m_window->windowHandle();
+        if (!placeNewsArrived(handle)) {
+            if (++m_newsWaits <= MaxNewsWaits) {
+                m_remembering.start();
+                return;
+            }
+            // A place Qt never heard of counts only in the size Qt holds: one
+            // in a size the window system has moved on to (a starved window
+            // manager half way into full screen) is that state's.
+            if (windowSystemResized(handle)) {
+                m_newsWaits = 0;
+                return;
+            }
         }
         m_newsWaits = 0;
         m_place = place;
@@ -189,15 +199,18 @@ private:
     }
 
     // The frame's corner, unless the window is in a state or size not its
-    // own, or not framed by a window manager that frames it: not yet, or no
-    // longer, as when one takes the frame away for a state before it tells
-    // of the state (fluxbox, moving the window to the screen's top first).
+    // own, even a state Qt has yet to hear of (a window manager starved
+    // between its steps: icewm, taking a window to full screen), or not framed by a
+    // window manager that frames it: not yet, or no longer, as when one takes
+    // the frame away for a state before it tells of the state (fluxbox,
+    // moving the window to the screen's top first).
     std::optional<QPoint> ownPlace()
     {
         const QWidget *window = m_window;
         const QWindow *handle = window->windowHandle();
         if (!handle || onWayland() || (window->windowState() & imposedStates) ||
-            !window->isVisible() || handle->geometry().size() != heldSize())
+            !window->isVisible() || handle->geometry().size() != heldSize() ||
+            windowSystemImposesState(handle))
             return std::nullopt;
         if (!handle->frameMargins().isNull())
             m_framed = true;

@@ -21,6 +21,20 @@ QPoint frameOrigin(const QWindow *window);
 // Precondition: window has a native window.
 bool placeNewsArrived(const QWindow *window);
 
+// Whether the window system holds window maximised (even in one direction)
+// or full screen, whatever Qt has heard of it yet: while Qt believes the
+// window in a state of its own, a place read now is a step of that state,
+// and news of it is on its way. Where the window system tells every state
+// as it comes, Qt's word stands and this is false.
+// Precondition: window has a native window.
+bool windowSystemImposesState(const QWindow *window);
+
+// Whether the window system holds window in another size than Qt believes
+// (read at Qt's scale): news of a size is on its way, to Qt or from it.
+// Where the window system tells every size as it comes, this is false.
+// Precondition: window has a native window.
+bool windowSystemResized(const QWindow *window);
+
 // How long a window manager is given to go quiet after a request or a state
 // of its own before the window's place is judged; one answers within a few
 // milliseconds.

@@ -7,3 +7,13 @@ QPoint frameOrigin(const QWindow *window)
 {
     return window->framePosition();
 }
+
+bool windowSystemImposesState(const QWindow *)
+{
+    return false;
+}
+
+bool windowSystemResized(const QWindow *)
+{
+    return false;
+}

@@ -64,11 +64,9 @@ void tellClearedWindowStates()
     xcb_connection_t *connection = qtXcbConnection();
     if (!connection)
         return;
-    static constexpr char name[] = "_NET_WM_STATE";
-    const auto atom = xcbReply(xcb_intern_atom_reply(
-        connection, xcb_intern_atom(connection, 0, sizeof name - 1, name), nullptr));
-    if (!atom)
+    const xcb_atom_t states = xcbAtom(connection, "_NET_WM_STATE");
+    if (states == XCB_ATOM_NONE)
         return;
-    installed = new ClearedStates(connection, atom->atom);
+    installed = new ClearedStates(connection, states);
     qApp->installNativeEventFilter(installed);
 }
