@@ -334,8 +334,7 @@ def press_twice(session, window, keys, state):
                     return
                 raise Failure(f"{keys}, pressed again, did not set {state}") from None
             if press == 1:
-                wait_for(f"the window back after {keys}",
-                         lambda: handed_back(session, window, before), timeout=10)
+                wait_handed_back(session, window, before, f"the window after {keys}")
     finally:
         spy.kill()
         spy.wait()
@@ -345,6 +344,17 @@ def handed_back(session, window, before):
     return (session.viewable(window) and not session.states(window) &
             {"MAXIMIZED_VERT", "MAXIMIZED_HORZ", "FULLSCREEN", "SHADED", "HIDDEN"}
             and session.outer_geometry(window) == before)
+
+
+def wait_handed_back(session, window, before, what):
+    """Waits for the window to come back to before, its outer geometry; fails
+    with where it is instead."""
+    try:
+        wait_for(f"{what} to come back", lambda: handed_back(session, window, before),
+                 timeout=10)
+    except Failure:
+        raise Failure(f"{what}: at {session.outer_geometry(window)} with "
+                      f"{sorted(session.states(window))}, was at {before}") from None
 
 
 def check_handed_back(session, window, name):
@@ -358,12 +368,7 @@ def check_handed_back(session, window, name):
             # rolls it down again.
             session.x(["wmctrl", "-i", "-r", window, "-b", "remove,shaded"])
             session.barrier()
-        try:
-            wait_for(f"{name} to come back after {action}",
-                     lambda: handed_back(session, window, before), timeout=10)
-        except Failure:
-            raise Failure(f"{name} after {action}: at {session.outer_geometry(window)} with "
-                          f"{sorted(session.states(window))}, was at {before}") from None
+        wait_handed_back(session, window, before, f"{name} after {action}")
         check(wholly_on_screen(session, window), f"{name} is off screen after {action}")
 
 
