@@ -10,6 +10,14 @@
 #include <cstdint>
 #include <vector>
 
+// Shows window at the main window's size and waits until the X server has mapped it.
+static bool showOnServer(QWindow &window)
+{
+    window.resize(264, 302);
+    window.show();
+    return QTest::qWaitForWindowExposed(&window);
+}
+
 class TestWindowPlaceX11 : public QObject
 {
     Q_OBJECT
@@ -45,9 +53,7 @@ void TestWindowPlaceX11::windowSystemImposesState()
     QFETCH(bool, imposes);
 
     QWindow window;
-    window.resize(264, 302);
-    window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(showOnServer(window));
     QVERIFY(!::windowSystemImposesState(&window));
 
     // Set behind Qt's back, as a window manager does.
@@ -67,9 +73,7 @@ void TestWindowPlaceX11::windowSystemImposesState()
 void TestWindowPlaceX11::windowSystemResized()
 {
     QWindow window;
-    window.resize(264, 302);
-    window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(showOnServer(window));
     QVERIFY(!::windowSystemResized(&window));
 
     // Resized behind Qt's back, as a window manager does; Qt's event loop does
