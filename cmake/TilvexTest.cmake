@@ -1,5 +1,5 @@
 # tilvex_add_test(<name> SOURCES <files...> LIBS <targets...> [TIMEOUT <s>] [LABELS <l...>]
-#                 [PLAYER] [ON_X_SERVER])
+#                 [PLAYER] [ON_X_SERVER] [WINDOW_MANAGER <wm>])
 # Builds one Qt Test executable and registers it with CTest, headless, with a
 # timeout so that a modal dialog nobody answers fails fast. TILVEX_TEST_ENVIRONMENT
 # adds variables for every test (the sanitizers' options). Without LABELS the
@@ -7,9 +7,11 @@
 # Windows build every test is labelled windows. PLAYER: the Windows build's
 # test runs under Wine as an unprivileged account, whose rights are the ones
 # that permission tests need (root writes anywhere). ON_X_SERVER: the test
-# runs on a private X server that tools/on-display starts for it.
+# runs on a private X server that tools/on-display starts for it; WINDOW_MANAGER:
+# with that window manager on it (one tools/on-display knows).
 function(tilvex_add_test name)
-    cmake_parse_arguments(arg "PLAYER;ON_X_SERVER" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
+    cmake_parse_arguments(arg "PLAYER;ON_X_SERVER" "TIMEOUT;WINDOW_MANAGER" "SOURCES;LIBS;LABELS"
+        ${ARGN})
     if(NOT arg_TIMEOUT)
         set(arg_TIMEOUT 60)
     endif()
@@ -23,10 +25,14 @@ function(tilvex_add_test name)
     if(arg_PLAYER AND WIN32 AND CMAKE_HOST_UNIX)
         add_test(NAME ${name}
             COMMAND ${TILVEX_WINE_RUN} ${TILVEX_WINE_STATE} --player -- $<TARGET_FILE:${name}>)
-    elseif(arg_ON_X_SERVER)
+    elseif(arg_ON_X_SERVER OR arg_WINDOW_MANAGER)
         find_program(TILVEX_PYTHON3 python3 REQUIRED)
-        add_test(NAME ${name} COMMAND ${TILVEX_PYTHON3} ${TILVEX_SOURCE_ROOT}/tools/on-display xcb
-            $<TARGET_FILE:${name}>)
+        set(manager)
+        if(arg_WINDOW_MANAGER)
+            set(manager --window-manager ${arg_WINDOW_MANAGER})
+        endif()
+        add_test(NAME ${name} COMMAND ${TILVEX_PYTHON3} ${TILVEX_SOURCE_ROOT}/tools/on-display
+            ${manager} xcb $<TARGET_FILE:${name}>)
     else()
         add_test(NAME ${name} COMMAND ${name})
     endif()

@@ -93,7 +93,8 @@ protected:
     {
         const QEvent::Type type = event->type();
         if (m_checking) {
-            if (type == QEvent::Move || type == QEvent::Resize)
+            // A window minimised meanwhile is checked once it is active again.
+            if (type == QEvent::Move || type == QEvent::Resize || type == QEvent::WindowActivate)
                 m_quiet.start();
             return false;
         }
@@ -124,7 +125,8 @@ private:
     std::optional<QMargins> placeableFrame() const
     {
         if (!m_window->windowHandle() || !m_window->isActiveWindow() ||
-            (m_window->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)))
+            (m_window->windowState() &
+             (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen)))
             return std::nullopt;
         return reportedFrame(m_window);
     }
@@ -147,6 +149,10 @@ private:
 
     void check()
     {
+        // Qt on X11 restores a minimised window it is asked to move (and a
+        // window manager its owner with it): the check waits until it is back.
+        if (m_window->isMinimized())
+            return;
         const std::optional<QMargins> frame = placeableFrame();
         if (frame && !frame->isNull() && m_placings < MaxPlacings && placeFor(*frame, true)) {
             m_quiet.start();
