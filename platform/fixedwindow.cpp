@@ -200,10 +200,10 @@ private:
 
     // The frame's corner, unless the window is in a state or size not its
     // own, even a state Qt has yet to hear of (a window manager starved
-    // between its steps: icewm, taking a window to full screen), or not framed by a
-    // window manager that frames it: not yet, or no longer, as when one takes
-    // the frame away for a state before it tells of the state (fluxbox,
-    // moving the window to the screen's top first).
+    // between its steps: icewm, taking a window to full screen), or not
+    // framed by a window manager that frames it: not yet, or no longer, as
+    // when one takes the frame away for a state before it tells of the state
+    // (fluxbox, moving the window to the screen's top first).
     std::optional<QPoint> ownPlace()
     {
         const QWidget *window = m_window;
