@@ -93,4 +93,13 @@ if(WIN32 AND CMAKE_HOST_UNIX)
         set_tests_properties(${fixture}_stop PROPERTIES
             FIXTURES_CLEANUP ${fixture} LABELS windows TIMEOUT 60)
     endforeach()
+    # Wine's processes run with fixed addresses (why: tools/wine-run). The
+    # server opens files for them, so /proc/self read through Wine is the
+    # server's, which the fixture started as it starts every program.
+    add_test(NAME wine_fixed_addresses
+        COMMAND ${TILVEX_WINE_RUN} ${TILVEX_WINE_STATE} -- cmd /c type "Z:\\proc\\self\\personality")
+    # ADDR_NO_RANDOMIZE, 0x0040000, in the eight hex digits the file holds.
+    set_tests_properties(wine_fixed_addresses PROPERTIES
+        FIXTURES_REQUIRED wine LABELS windows TIMEOUT 60
+        PASS_REGULAR_EXPRESSION "^[0-9a-f][0-9a-f][0-9a-f][4-7c-f][0-9a-f][0-9a-f][0-9a-f][0-9a-f]")
 endif()
