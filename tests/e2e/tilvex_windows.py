@@ -46,6 +46,8 @@ class WineSession(Session):
         self.start = start
         # The game's own process when something else started it, as a shortcut does.
         self.detached_pid = None
+        # WINEDLLOVERRIDES for the programs started from now on.
+        self.overrides = None
 
     def __exit__(self, *exc):
         try:
@@ -84,6 +86,8 @@ class WineSession(Session):
         env = super().env()
         # The X platform's name means nothing to the Windows build.
         env.pop("QT_QPA_PLATFORM", None)
+        if self.overrides:
+            env["WINEDLLOVERRIDES"] = self.overrides
         return env
 
     def wine(self, argv, log=None, cwd=None):
@@ -376,6 +380,58 @@ def case_shortcuts_ru(args):
         check(status == 0, f"the game ended with status {status}")
 
 
+def case_planted_dlls(args):
+    # A stand-in for each Windows DLL that the game loads at first use, each
+    # leaving a marker when loaded, beside the .exe as a web page could drop
+    # them into a downloads folder. windows_imports keeps the DLLs loaded at
+    # start to the KnownDLLs, which Windows never takes from there.
+    planted = fact("TILVEX_PLANTED_DIR")
+    standins = sorted(name for name in os.listdir(planted) if name.lower().endswith(".dll"))
+    check(standins, f"no stand-in DLLs in {planted}")
+    names = [name[:-4] for name in standins]
+    with WineSession(args.program, state_of(args), start=False) as session:
+        # Wine takes its own DLL for some of these names whatever lies in the
+        # folder; native first, it takes the folder's, as Windows does.
+        session.overrides = ",".join(names) + "=n,b"
+        for name in standins:
+            shutil.copy2(os.path.join(planted, name), session.folder)
+        markers = [os.path.join(session.folder, name + ".loaded") for name in standins]
+        # The stand-ins are taken when asked for the old way, by name from
+        # the program's own folder first, and leave their markers.
+        probe = os.path.join(session.folder, "tilvex_dllprobe.exe")
+        shutil.copy2(os.path.join(planted, "tilvex_dllprobe.exe"), probe)
+        status = session.wine([probe, *names], log="probe.log").wait(timeout=START_PATIENCE)
+        untaken = [name for name, marker in zip(standins, markers) if not os.path.exists(marker)]
+        check(status == 0 and not untaken, f"a program asking by name did not load the planted "
+              f"{untaken} (status {status}): {session.log('probe.log')}")
+        for marker in markers:
+            os.remove(marker)
+        os.remove(probe)
+
+        taken = lambda: [name for name, marker in zip(standins, markers) if os.path.exists(marker)]
+        try:
+            session.start = True
+            session.start_game()
+            # What draws and themes every window, and the settings file's calls.
+            session.key("ctrl+n")
+            wanted = walked(SOLVED, FIRST_WALK)
+            session.wait_board(f"the board {show(wanted)}", lambda b: b == wanted)
+            session.key("ctrl+o")
+            dialog = session.wait_window("Настройка")
+            session.key("Escape")
+            session.wait_gone(dialog)
+            session.focus(session.window)
+            session.key("Escape")
+            status = session.wait_exit()
+        except Failure as failure:
+            # A stand-in's functions do nothing: the game may die of one it took.
+            if taken():
+                raise Failure(f"{failure}; it loaded the planted {taken()}") from failure
+            raise
+        check(not taken(), f"the game loaded the planted {taken()} from its own folder")
+        check(status == 0, f"the game ended with status {status}")
+
+
 def uninstall_entry(session):
     """The uninstall entry's string values, or None without one, as Windows' reg.exe exports them."""
     out = session.prefix_path("users", session.account, "Temp", "entry.reg")
@@ -470,6 +526,7 @@ CASES = {
     "windows_per_user": case_per_user,
     "windows_shortcuts_ru": case_shortcuts_ru,
     "windows_installer": case_installer,
+    "windows_planted_dlls": case_planted_dlls,
 }
 
 
