@@ -8,6 +8,9 @@ set(TILVEX_APP_ID ru.tilvex.tilvex)
 # The icon sizes the desktop asks for, each drawn from ui/resources/tilvex.svg
 # by ui/resources/make-icon into ui/resources/icons/tilvex-<size>.png.
 set(TILVEX_ICON_SIZES 16 24 32 48 64 128 256)
+# The images of tilvex.exe's icon, in their order: the 32 x 32 16-colour
+# picture first, then renders of the same drawing (the 256 one PNG-compressed).
+set(TILVEX_WINDOWS_ICON_SIZES 32 16 24 48 64 256)
 # Who hands the game out, as the metadata and Windows' version block name it.
 set(TILVEX_PUBLISHER "Tilvex team")
 # The DLLs Windows always takes from System32 (its KnownDLLs), ntdll and
@@ -22,6 +25,7 @@ set(TILVEX_DELAY_LOADED_DLLS authz comdlg32 d3d9 d3d11 dwmapi dxgi gdi32 imm32 n
 
 # buildfacts.h: the same facts for C++, through the tilvex_facts library.
 list(JOIN TILVEX_ICON_SIZES ", " TILVEX_ICON_SIZES_CXX)
+list(JOIN TILVEX_WINDOWS_ICON_SIZES ", " TILVEX_WINDOWS_ICON_SIZES_CXX)
 configure_file(${CMAKE_CURRENT_LIST_DIR}/buildfacts.h.in ${PROJECT_BINARY_DIR}/facts/buildfacts.h @ONLY)
 add_library(tilvex_facts INTERFACE)
 target_include_directories(tilvex_facts INTERFACE ${PROJECT_BINARY_DIR}/facts)
