@@ -516,6 +516,95 @@ def case_installer(args):
             clear_app_data(session)
 
 
+def run_wine(session, argv, log):
+    """argv's exit status under Wine, once it ends."""
+    return session.wine(argv, log=log).wait(timeout=120)
+
+
+def file_bytes(path):
+    with open(path, "rb") as file:
+        return file.read()
+
+
+# What the installer and uninstaller end with when /S could not close the game.
+EXIT_GAME_RUNNING = 3
+
+
+def case_installer_running(args):
+    version = fact("TILVEX_VERSION")
+    setup = os.path.join(os.path.dirname(os.path.abspath(args.program)),
+                         f"tilvex-{version}-setup.exe")
+    with WineSession(args.program, state_of(args), player=True, start=False) as session:
+        copy = os.path.join(session.folder, os.path.basename(setup))
+        shutil.copy2(setup, copy)
+        where = r"C:\Games\Tilvex"
+        games = session.prefix_path("Games", "Tilvex")
+        game = os.path.join(games, "tilvex.exe")
+        uninstaller = os.path.join(games, "uninstall.exe")
+        key = UNINSTALL_KEYS + "\\" + fact("TILVEX_APP_ID")
+        try:
+            # An older version, in a folder of the player's choice.
+            status = run_wine(session, [copy, "/S", "/D=" + where], "setup.log")
+            check(status == 0, f"the first install ended with {status}")
+            status = run_wine(session, ["reg", "add", key, "/v", "DisplayVersion", "/d", "0.9.0",
+                                        "/f"], "reg.log")
+            check(status == 0, f"reg add DisplayVersion: {session.log('reg.log')}")
+            with open(game, "ab") as file:
+                file.write(b"an older build")
+
+            # Reinstalled over it while it runs: /S closes the game and
+            # replaces it in place.
+            session.start_game([game])
+            status = run_wine(session, [copy, "/S"], "setup.log")
+            check(status == 0, f"the reinstall ended with {status}: {session.log('setup.log')}")
+            check(session.wait_exit() == 0, "the game did not end cleanly when asked to close")
+            check(file_bytes(game) == file_bytes(session.game_path),
+                  "the reinstall left the older tilvex.exe")
+            check(sorted(os.listdir(games)) == ["tilvex.exe", "uninstall.exe"],
+                  f"{where} holds {sorted(os.listdir(games))}")
+            default = session.prefix_path("Program Files", "Tilvex")
+            check(not os.path.exists(default), f"the reinstall went to {default} too")
+            entry = uninstall_entry(session) or {}
+            check(entry.get("DisplayVersion") == version and entry.get("InstallLocation") == where,
+                  f"the uninstall entry after the reinstall: {entry}")
+
+            # A game that cannot close now, its settings dialog open: /S
+            # fails and changes nothing, installing or uninstalling.
+            session.start_game([game])
+            session.key("ctrl+o")
+            dialog = session.wait_window("Настройка")
+            before = {name: os.stat(os.path.join(games, name)).st_mtime_ns
+                      for name in os.listdir(games)}
+            status = run_wine(session, [copy, "/S"], "setup.log")
+            check(status == EXIT_GAME_RUNNING, f"the install beside a game that would not close "
+                  f"ended with {status}")
+            # In place (_?=), the uninstaller's own status: without it,
+            # it runs from a copy and returns at once.
+            status = run_wine(session, [uninstaller, "/S", "_?=" + where], "uninstall.log")
+            check(status == EXIT_GAME_RUNNING, f"the uninstall beside a game that would not "
+                  f"close ended with {status}")
+            after = {name: os.stat(os.path.join(games, name)).st_mtime_ns
+                     for name in os.listdir(games)}
+            check(after == before, f"{where} changed: {before} became {after}")
+            check(uninstall_entry(session) is not None, "the uninstall entry went")
+            check(session.find_window("Настройка") == dialog, "the settings dialog went")
+
+            # Its dialog closed, the silent uninstall closes the game and
+            # removes it all.
+            session.key("Escape")
+            session.wait_gone(dialog)
+            status = run_wine(session, [uninstaller, "/S"], "uninstall.log")
+            check(status == 0, f"the uninstaller failed to start: {status}")
+            check(session.wait_exit() == 0, "the game did not end cleanly when asked to close")
+            wait_for("the uninstaller to remove the game", lambda: not os.path.exists(games),
+                     timeout=120)
+            wait_for("the uninstall entry to go", lambda: uninstall_entry(session) is None)
+        finally:
+            shutil.rmtree(session.prefix_path("Games"), ignore_errors=True)
+            session.wine(["reg", "delete", key, "/f"], log="reg.log").wait(timeout=PATIENCE)
+            clear_app_data(session)
+
+
 CASES = {
     "windows_window": case_window,
     "windows_new_game": case_new_game,
@@ -527,6 +616,7 @@ CASES = {
     "windows_shortcuts_ru": case_shortcuts_ru,
     "windows_installer": case_installer,
     "windows_planted_dlls": case_planted_dlls,
+    "windows_installer_running": case_installer_running,
 }
 
 
