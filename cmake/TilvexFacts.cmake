@@ -11,8 +11,10 @@ set(TILVEX_ICON_SIZES 16 24 32 48 64 128 256)
 # The images of tilvex.exe's icon, in their order: the 32 x 32 16-colour
 # picture first, then renders of the same drawing (the 256 one PNG-compressed).
 set(TILVEX_WINDOWS_ICON_SIZES 32 16 24 48 64 256)
-# Who hands the game out, as the metadata and Windows' version block name it.
-set(TILVEX_PUBLISHER "Tilvex team")
+# Who hands the game out, as the about box, the package, the metadata,
+# Windows' version block and its installed-apps list name it: in Russian, as
+# every text of the program.
+set(TILVEX_PUBLISHER "Команда Тилвекс")
 # The DLLs Windows always takes from System32 (its KnownDLLs), ntdll and
 # kernelbase with them: the only ones tilvex.exe may import statically.
 # shcore is left out: planted beside the .exe it loaded under Wine.

@@ -149,7 +149,7 @@ void TestExecutable::version_data()
         << "ProductVersion" << QString::fromLatin1(BuildFacts::version);
     QTest::newRow("file version") << "FileVersion" << QString::fromLatin1(BuildFacts::version);
     QTest::newRow("company name: the publisher")
-        << "CompanyName" << QString::fromLatin1(BuildFacts::publisher);
+        << "CompanyName" << QString::fromUtf8(BuildFacts::publisher);
     QTest::newRow("file name") << "OriginalFilename" << QStringLiteral("tilvex.exe");
 }
 
