@@ -605,6 +605,83 @@ def case_installer_running(args):
             clear_app_data(session)
 
 
+def installer_window(session):
+    """The installer's visible window, its pages or its question; None without one."""
+    found = session.x(["xdotool", "search", "--onlyvisible", "--classname",
+                       r"^tilvex-.*-setup\.exe$"]).split()
+    return found[-1] if found else None
+
+
+def press_in(session, window, key):
+    """Clicks window's client area, which gives it the focus, and presses key there."""
+    left, top, _, _ = session.geometry(window)
+    session.x(["xdotool", "mousemove", "--sync", str(left + 12), str(top + 40), "click", "1"])
+    session.key(key)
+
+
+def case_installer_asks(args):
+    version = fact("TILVEX_VERSION")
+    setup = os.path.join(os.path.dirname(os.path.abspath(args.program)),
+                         f"tilvex-{version}-setup.exe")
+    with WineSession(args.program, state_of(args), player=True) as session:
+        copy = os.path.join(session.folder, os.path.basename(setup))
+        shutil.copy2(setup, copy)
+        installed = session.prefix_path("Program Files", "Tilvex")
+        try:
+            # The player starts the installer while the game runs: it asks
+            # to have the game closed, in Russian, before any page.
+            installer = session.wine([copy], log="setup.log")
+            question = wait_for("the installer's question", lambda: installer_window(session),
+                                timeout=START_PATIENCE)
+            title = session.title(question)
+            check(title.startswith("Установка " + TITLE), f"the question's caption {title!r}")
+            check(not os.path.exists(installed), "the installer wrote before the game closed")
+            # Retry with the game still running asks again.
+            press_in(session, question, "Return")
+            question = wait_for("the question again", lambda: installer_window(session))
+            check(not os.path.exists(installed), "the installer wrote while the game ran")
+
+            # The player closes the game and retries: the pages follow.
+            session.click_cell(15)
+            session.key("Escape")
+            check(session.wait_exit() == 0, "the game did not end cleanly")
+            press_in(session, question, "Return")
+            # The folder page's default button installs; the finish page's
+            # ends the installer, its «Запустить Тилвекс» ticked.
+            wait_for("the folder page", lambda: installer_window(session) not in (None, question))
+            session.key("Return")
+            wait_for("the game to be installed",
+                     lambda: sorted(os.listdir(installed)) == ["tilvex.exe", "uninstall.exe"]
+                     if os.path.isdir(installed) else False, timeout=120)
+            finish = wait_for("the finish page", lambda: installer_window(session))
+            press_in(session, finish, "Return")
+            check(installer.wait(timeout=PATIENCE) == 0, f"the installer ended with "
+                  f"{installer.returncode}: {session.log('setup.log')}")
+            # Started from the finish page: the installed game.
+            session.detached_pid = True
+            session.window = wait_for("the installed game's window",
+                                      lambda: session.find_window(TITLE), timeout=START_PATIENCE)
+            out = session.x(["xprop", "-id", session.window, "-notype", "_NET_WM_PID"])
+            match = re.search(r"= (\d+)", out)
+            check(match, f"the game's window names no process: {out!r}")
+            session.detached_pid = int(match.group(1))
+            with open(f"/proc/{session.detached_pid}/cmdline", "rb") as file:
+                command = file.read().decode(errors="replace")
+            check(command.startswith(r"C:\Program Files\Tilvex\tilvex.exe"),
+                  f"the finish page started {command!r}")
+            session.focus(session.window)
+            session.key("Escape")
+            session.wait_exit()
+        finally:
+            session.end_wine()
+            uninstaller = os.path.join(installed, "uninstall.exe")
+            if os.path.exists(uninstaller):
+                run_wine(session, [uninstaller, "/S", r"_?=C:\Program Files\Tilvex"],
+                         "uninstall.log")
+            shutil.rmtree(installed, ignore_errors=True)
+            clear_app_data(session)
+
+
 CASES = {
     "windows_window": case_window,
     "windows_new_game": case_new_game,
@@ -617,6 +694,7 @@ CASES = {
     "windows_installer": case_installer,
     "windows_planted_dlls": case_planted_dlls,
     "windows_installer_running": case_installer_running,
+    "windows_installer_asks": case_installer_asks,
 }
 
 
