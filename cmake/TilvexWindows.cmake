@@ -22,6 +22,36 @@ set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/tilvex.rc PROPERTIES
 set_target_properties(tilvex PROPERTIES WIN32_EXECUTABLE ON)
 target_link_options(tilvex PRIVATE -s)
 
+# Windows looks for an imported DLL in the .exe's own folder first, unless it
+# is one of the KnownDLLs, and a portable tilvex.exe lives in a downloads
+# folder. So the other DLLs that Qt links (TILVEX_DELAY_LOADED_DLLS) are
+# imported lazily, through delay-import libraries found before MinGW-w64's
+# own, and the entry point narrows the search to System32 before anything
+# can load them. windows_imports keeps the static imports to the KnownDLLs.
+find_program(TILVEX_NM NAMES ${CMAKE_NM} ${MINGW_TRIPLE}-nm REQUIRED)
+find_program(TILVEX_DLLTOOL NAMES ${CMAKE_DLLTOOL} ${MINGW_TRIPLE}-dlltool REQUIRED)
+set(delay_dir ${CMAKE_CURRENT_BINARY_DIR}/delayimport)
+set(delay_libs)
+foreach(dll IN LISTS TILVEX_DELAY_LOADED_DLLS)
+    find_library(TILVEX_IMPORT_LIB_${dll} ${dll} REQUIRED)
+    # Named as the import library, so Qt's -l${dll} finds it first.
+    set(lib ${delay_dir}/lib${dll}.a)
+    add_custom_command(OUTPUT ${lib}
+        COMMAND ${CMAKE_COMMAND} -DNM=${TILVEX_NM} -DDLLTOOL=${TILVEX_DLLTOOL}
+                -DIMPORT_LIB=${TILVEX_IMPORT_LIB_${dll}} -DOUTPUT=${lib}
+                -P ${PROJECT_SOURCE_DIR}/cmake/TilvexDelayImport.cmake
+        DEPENDS ${PROJECT_SOURCE_DIR}/cmake/TilvexDelayImport.cmake
+        COMMENT "Delay-import library for lib${dll}.a"
+        VERBATIM)
+    list(APPEND delay_libs ${lib})
+endforeach()
+add_custom_target(tilvex_delay_imports DEPENDS ${delay_libs})
+add_dependencies(tilvex tilvex_delay_imports)
+target_link_directories(tilvex BEFORE PRIVATE ${delay_dir})
+set_property(TARGET tilvex APPEND PROPERTY LINK_DEPENDS ${delay_libs})
+target_sources(tilvex PRIVATE entry_win.cpp)
+target_link_options(tilvex PRIVATE -Wl,--entry=tilvexEntry)
+
 set(TILVEX_EXE_FILE $<TARGET_FILE:tilvex>)
 set(zip ${PROJECT_BINARY_DIR}/tilvex-${PROJECT_VERSION}-win64.zip)
 add_custom_command(OUTPUT ${zip}

@@ -2,6 +2,7 @@
 #include "platform/displayserver.h"
 #include "platform/fixedwindow.h"
 #include "platform/positionalshortcuts.h"
+#include "platform/runningmark.h"
 #include "settings/settingsstore.h"
 #include "ui/programicon.h"
 #include "ui/tform1.h"
@@ -16,6 +17,8 @@
 int main(int argc, char *argv[])
 {
     choosePlatform();
+    // The installer finds a running game by it, to have it closed first.
+    holdRunningMark(QString::fromLatin1(BuildFacts::appId));
     QApplication app(argc, argv);
     // Before any window: the settings are in force when the first one is built.
     LoadSettings();

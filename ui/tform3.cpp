@@ -7,6 +7,8 @@
 #include "platform/screencentre.h"
 #include "ui/programicon.h"
 
+#include "buildfacts.h"
+
 #include <QFrame>
 #include <QKeyEvent>
 #include <QLabel>
@@ -60,7 +62,9 @@ TForm3::TForm3(QWidget *parent) : QDialog(parent)
     Panel1->setGeometry(67, 112, 232, 2);
 
     Label3 = addLabel(this, "Label3", QStringLiteral("Запрограммировал"), QRect(68, 121, 100, 13));
-    Label5 = addLabel(this, "Label5", QStringLiteral("Команда Тилвекс"), QRect(70, 140, 85, 13));
+    // The publisher, as the package and the installer name it.
+    Label5 =
+        addLabel(this, "Label5", QString::fromUtf8(BuildFacts::publisher), QRect(70, 140, 85, 13));
     // The day of the first release.
     Label4 = addLabel(this, "Label4", QStringLiteral("16.12.2026"), QRect(69, 160, 54, 13));
 

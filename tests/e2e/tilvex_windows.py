@@ -46,6 +46,8 @@ class WineSession(Session):
         self.start = start
         # The game's own process when something else started it, as a shortcut does.
         self.detached_pid = None
+        # WINEDLLOVERRIDES for the programs started from now on.
+        self.overrides = None
 
     def __exit__(self, *exc):
         try:
@@ -84,6 +86,8 @@ class WineSession(Session):
         env = super().env()
         # The X platform's name means nothing to the Windows build.
         env.pop("QT_QPA_PLATFORM", None)
+        if self.overrides:
+            env["WINEDLLOVERRIDES"] = self.overrides
         return env
 
     def wine(self, argv, log=None, cwd=None):
@@ -376,6 +380,58 @@ def case_shortcuts_ru(args):
         check(status == 0, f"the game ended with status {status}")
 
 
+def case_planted_dlls(args):
+    # A stand-in for each Windows DLL that the game loads at first use, each
+    # leaving a marker when loaded, beside the .exe as a web page could drop
+    # them into a downloads folder. windows_imports keeps the DLLs loaded at
+    # start to the KnownDLLs, which Windows never takes from there.
+    planted = fact("TILVEX_PLANTED_DIR")
+    standins = sorted(name for name in os.listdir(planted) if name.lower().endswith(".dll"))
+    check(standins, f"no stand-in DLLs in {planted}")
+    names = [name[:-4] for name in standins]
+    with WineSession(args.program, state_of(args), start=False) as session:
+        # Wine takes its own DLL for some of these names whatever lies in the
+        # folder; native first, it takes the folder's, as Windows does.
+        session.overrides = ",".join(names) + "=n,b"
+        for name in standins:
+            shutil.copy2(os.path.join(planted, name), session.folder)
+        markers = [os.path.join(session.folder, name + ".loaded") for name in standins]
+        # The stand-ins are taken when asked for the old way, by name from
+        # the program's own folder first, and leave their markers.
+        probe = os.path.join(session.folder, "tilvex_dllprobe.exe")
+        shutil.copy2(os.path.join(planted, "tilvex_dllprobe.exe"), probe)
+        status = session.wine([probe, *names], log="probe.log").wait(timeout=START_PATIENCE)
+        untaken = [name for name, marker in zip(standins, markers) if not os.path.exists(marker)]
+        check(status == 0 and not untaken, f"a program asking by name did not load the planted "
+              f"{untaken} (status {status}): {session.log('probe.log')}")
+        for marker in markers:
+            os.remove(marker)
+        os.remove(probe)
+
+        taken = lambda: [name for name, marker in zip(standins, markers) if os.path.exists(marker)]
+        try:
+            session.start = True
+            session.start_game()
+            # What draws and themes every window, and the settings file's calls.
+            session.key("ctrl+n")
+            wanted = walked(SOLVED, FIRST_WALK)
+            session.wait_board(f"the board {show(wanted)}", lambda b: b == wanted)
+            session.key("ctrl+o")
+            dialog = session.wait_window("Настройка")
+            session.key("Escape")
+            session.wait_gone(dialog)
+            session.focus(session.window)
+            session.key("Escape")
+            status = session.wait_exit()
+        except Failure as failure:
+            # A stand-in's functions do nothing: the game may die of one it took.
+            if taken():
+                raise Failure(f"{failure}; it loaded the planted {taken()}") from failure
+            raise
+        check(not taken(), f"the game loaded the planted {taken()} from its own folder")
+        check(status == 0, f"the game ended with status {status}")
+
+
 def uninstall_entry(session):
     """The uninstall entry's string values, or None without one, as Windows' reg.exe exports them."""
     out = session.prefix_path("users", session.account, "Temp", "entry.reg")
@@ -460,6 +516,172 @@ def case_installer(args):
             clear_app_data(session)
 
 
+def run_wine(session, argv, log):
+    """argv's exit status under Wine, once it ends."""
+    return session.wine(argv, log=log).wait(timeout=120)
+
+
+def file_bytes(path):
+    with open(path, "rb") as file:
+        return file.read()
+
+
+# What the installer and uninstaller end with when /S could not close the game.
+EXIT_GAME_RUNNING = 3
+
+
+def case_installer_running(args):
+    version = fact("TILVEX_VERSION")
+    setup = os.path.join(os.path.dirname(os.path.abspath(args.program)),
+                         f"tilvex-{version}-setup.exe")
+    with WineSession(args.program, state_of(args), player=True, start=False) as session:
+        copy = os.path.join(session.folder, os.path.basename(setup))
+        shutil.copy2(setup, copy)
+        where = r"C:\Games\Tilvex"
+        games = session.prefix_path("Games", "Tilvex")
+        game = os.path.join(games, "tilvex.exe")
+        uninstaller = os.path.join(games, "uninstall.exe")
+        key = UNINSTALL_KEYS + "\\" + fact("TILVEX_APP_ID")
+        try:
+            # An older version, in a folder of the player's choice.
+            status = run_wine(session, [copy, "/S", "/D=" + where], "setup.log")
+            check(status == 0, f"the first install ended with {status}")
+            status = run_wine(session, ["reg", "add", key, "/v", "DisplayVersion", "/d", "0.9.0",
+                                        "/f"], "reg.log")
+            check(status == 0, f"reg add DisplayVersion: {session.log('reg.log')}")
+            with open(game, "ab") as file:
+                file.write(b"an older build")
+
+            # Reinstalled over it while it runs: /S closes the game and
+            # replaces it in place.
+            session.start_game([game])
+            status = run_wine(session, [copy, "/S"], "setup.log")
+            check(status == 0, f"the reinstall ended with {status}: {session.log('setup.log')}")
+            check(session.wait_exit() == 0, "the game did not end cleanly when asked to close")
+            check(file_bytes(game) == file_bytes(session.game_path),
+                  "the reinstall left the older tilvex.exe")
+            check(sorted(os.listdir(games)) == ["tilvex.exe", "uninstall.exe"],
+                  f"{where} holds {sorted(os.listdir(games))}")
+            default = session.prefix_path("Program Files", "Tilvex")
+            check(not os.path.exists(default), f"the reinstall went to {default} too")
+            entry = uninstall_entry(session) or {}
+            check(entry.get("DisplayVersion") == version and entry.get("InstallLocation") == where,
+                  f"the uninstall entry after the reinstall: {entry}")
+
+            # A game that cannot close now, its settings dialog open: /S
+            # fails and changes nothing, installing or uninstalling.
+            session.start_game([game])
+            session.key("ctrl+o")
+            dialog = session.wait_window("Настройка")
+            before = {name: os.stat(os.path.join(games, name)).st_mtime_ns
+                      for name in os.listdir(games)}
+            status = run_wine(session, [copy, "/S"], "setup.log")
+            check(status == EXIT_GAME_RUNNING, f"the install beside a game that would not close "
+                  f"ended with {status}")
+            # In place (_?=), the uninstaller's own status: without it,
+            # it runs from a copy and returns at once.
+            status = run_wine(session, [uninstaller, "/S", "_?=" + where], "uninstall.log")
+            check(status == EXIT_GAME_RUNNING, f"the uninstall beside a game that would not "
+                  f"close ended with {status}")
+            after = {name: os.stat(os.path.join(games, name)).st_mtime_ns
+                     for name in os.listdir(games)}
+            check(after == before, f"{where} changed: {before} became {after}")
+            check(uninstall_entry(session) is not None, "the uninstall entry went")
+            check(session.find_window("Настройка") == dialog, "the settings dialog went")
+
+            # Its dialog closed, the silent uninstall closes the game and
+            # removes it all.
+            session.key("Escape")
+            session.wait_gone(dialog)
+            status = run_wine(session, [uninstaller, "/S"], "uninstall.log")
+            check(status == 0, f"the uninstaller failed to start: {status}")
+            check(session.wait_exit() == 0, "the game did not end cleanly when asked to close")
+            wait_for("the uninstaller to remove the game", lambda: not os.path.exists(games),
+                     timeout=120)
+            wait_for("the uninstall entry to go", lambda: uninstall_entry(session) is None)
+        finally:
+            shutil.rmtree(session.prefix_path("Games"), ignore_errors=True)
+            session.wine(["reg", "delete", key, "/f"], log="reg.log").wait(timeout=PATIENCE)
+            clear_app_data(session)
+
+
+def installer_window(session):
+    """The installer's visible window, its pages or its question; None without one."""
+    found = session.x(["xdotool", "search", "--onlyvisible", "--classname",
+                       r"^tilvex-.*-setup\.exe$"]).split()
+    return found[-1] if found else None
+
+
+def press_in(session, window, key):
+    """Clicks window's client area, which gives it the focus, and presses key there."""
+    left, top, _, _ = session.geometry(window)
+    session.x(["xdotool", "mousemove", "--sync", str(left + 12), str(top + 40), "click", "1"])
+    session.key(key)
+
+
+def case_installer_asks(args):
+    version = fact("TILVEX_VERSION")
+    setup = os.path.join(os.path.dirname(os.path.abspath(args.program)),
+                         f"tilvex-{version}-setup.exe")
+    with WineSession(args.program, state_of(args), player=True) as session:
+        copy = os.path.join(session.folder, os.path.basename(setup))
+        shutil.copy2(setup, copy)
+        installed = session.prefix_path("Program Files", "Tilvex")
+        try:
+            # The player starts the installer while the game runs: it asks
+            # to have the game closed, in Russian, before any page.
+            installer = session.wine([copy], log="setup.log")
+            question = wait_for("the installer's question", lambda: installer_window(session),
+                                timeout=START_PATIENCE)
+            title = session.title(question)
+            check(title.startswith("Установка " + TITLE), f"the question's caption {title!r}")
+            check(not os.path.exists(installed), "the installer wrote before the game closed")
+            # Retry with the game still running asks again.
+            press_in(session, question, "Return")
+            question = wait_for("the question again", lambda: installer_window(session))
+            check(not os.path.exists(installed), "the installer wrote while the game ran")
+
+            # The player closes the game and retries: the pages follow.
+            session.click_cell(15)
+            session.key("Escape")
+            check(session.wait_exit() == 0, "the game did not end cleanly")
+            press_in(session, question, "Return")
+            # The folder page's default button installs; the finish page's
+            # ends the installer, its «Запустить Тилвекс» ticked.
+            wait_for("the folder page", lambda: installer_window(session) not in (None, question))
+            session.key("Return")
+            wait_for("the game to be installed",
+                     lambda: sorted(os.listdir(installed)) == ["tilvex.exe", "uninstall.exe"]
+                     if os.path.isdir(installed) else False, timeout=120)
+            finish = wait_for("the finish page", lambda: installer_window(session))
+            press_in(session, finish, "Return")
+            check(installer.wait(timeout=PATIENCE) == 0, f"the installer ended with "
+                  f"{installer.returncode}: {session.log('setup.log')}")
+            # Started from the finish page: the installed game.
+            session.detached_pid = True
+            session.window = wait_for("the installed game's window",
+                                      lambda: session.find_window(TITLE), timeout=START_PATIENCE)
+            out = session.x(["xprop", "-id", session.window, "-notype", "_NET_WM_PID"])
+            match = re.search(r"= (\d+)", out)
+            check(match, f"the game's window names no process: {out!r}")
+            session.detached_pid = int(match.group(1))
+            with open(f"/proc/{session.detached_pid}/cmdline", "rb") as file:
+                command = file.read().decode(errors="replace")
+            check(command.startswith(r"C:\Program Files\Tilvex\tilvex.exe"),
+                  f"the finish page started {command!r}")
+            session.focus(session.window)
+            session.key("Escape")
+            session.wait_exit()
+        finally:
+            session.end_wine()
+            uninstaller = os.path.join(installed, "uninstall.exe")
+            if os.path.exists(uninstaller):
+                run_wine(session, [uninstaller, "/S", r"_?=C:\Program Files\Tilvex"],
+                         "uninstall.log")
+            shutil.rmtree(installed, ignore_errors=True)
+            clear_app_data(session)
+
+
 CASES = {
     "windows_window": case_window,
     "windows_new_game": case_new_game,
@@ -470,6 +692,9 @@ CASES = {
     "windows_per_user": case_per_user,
     "windows_shortcuts_ru": case_shortcuts_ru,
     "windows_installer": case_installer,
+    "windows_planted_dlls": case_planted_dlls,
+    "windows_installer_running": case_installer_running,
+    "windows_installer_asks": case_installer_asks,
 }
 
 

@@ -17,4 +17,4 @@ set_tests_properties(wine_e2e_stop PROPERTIES FIXTURES_CLEANUP wine_e2e LABELS w
 tilvex_add_e2e_driver(tilvex_windows.py "${TILVEX_PYTHON3}")
 set_tests_properties(${TILVEX_E2E_ADDED} PROPERTIES
     FIXTURES_REQUIRED wine_e2e RESOURCE_LOCK wine_e2e
-    ENVIRONMENT "${TILVEX_E2E_FACTS};TILVEX_WINE_STATE=${state}")
+    ENVIRONMENT "${TILVEX_E2E_FACTS};TILVEX_WINE_STATE=${state};TILVEX_PLANTED_DIR=${PROJECT_BINARY_DIR}/planted")

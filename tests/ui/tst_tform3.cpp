@@ -183,8 +183,8 @@ void TestTForm3::labels_data()
     QTest::newRow("Label3: programmed by")
         << "Label3"
         << "Запрограммировал" << QRect(68, 121, 100, 13) << 11 << false;
-    QTest::newRow("Label5: credit") << "Label5"
-                                    << "Команда Тилвекс" << QRect(70, 140, 85, 13) << 11 << false;
+    QTest::newRow("Label5: credit") << "Label5" << QString::fromUtf8(BuildFacts::publisher)
+                                    << QRect(70, 140, 85, 13) << 11 << false;
     QTest::newRow("Label4: first release") << "Label4"
                                            << "16.12.2026" << QRect(69, 160, 54, 13) << 11 << false;
 }

@@ -1,10 +1,13 @@
-# Run by CTest: fails when PROGRAM imports a DLL that is not among SYSTEM_DLLS,
-# the DLLs of Windows itself, or an API set (api-ms-win-*, a contract name the
-# Windows loader maps to its own DLLs); or imports none at all. Lists them.
-# Usage: cmake -DOBJDUMP=<objdump> -DPROGRAM=<.exe> -DSYSTEM_DLLS=<folder> -P windows_imports.cmake
+# Run by CTest: fails when PROGRAM imports at start a DLL that is not among
+# KNOWN_DLLS (comma-separated), the KnownDLLs that Windows always takes from
+# System32, or an API set (api-ms-win-*, a contract name the Windows loader
+# maps to its own DLLs, never a file it looks for); or imports none at all.
+# Lists them.
+# Usage: cmake -DOBJDUMP=<objdump> -DPROGRAM=<.exe> -DKNOWN_DLLS=<a,b,...> -P windows_imports.cmake
 cmake_minimum_required(VERSION 3.25)
-if(NOT IS_DIRECTORY "${SYSTEM_DLLS}")
-    message(FATAL_ERROR "no folder of system DLLs (\"${SYSTEM_DLLS}\"): tools/deps test installs wine64")
+string(REPLACE "," ";" known "${KNOWN_DLLS}")
+if(NOT known)
+    message(FATAL_ERROR "no KnownDLLs given")
 endif()
 execute_process(COMMAND ${OBJDUMP} -p ${PROGRAM}
     OUTPUT_VARIABLE dump RESULT_VARIABLE status ERROR_VARIABLE errors)
@@ -17,9 +20,10 @@ set(foreign)
 foreach(line IN LISTS lines)
     string(REGEX REPLACE "^DLL Name: " "" name "${line}")
     list(APPEND imported ${name})
-    # Windows' names ignore case; Wine's files are in lower case.
+    # Windows' names ignore case.
     string(TOLOWER "${name}" file)
-    if(NOT EXISTS "${SYSTEM_DLLS}/${file}" AND NOT file MATCHES "^(api|ext)-ms-win-.*\\.dll$")
+    string(REGEX REPLACE "\\.dll$" "" stem "${file}")
+    if(NOT stem IN_LIST known AND NOT file MATCHES "^(api|ext)-ms-win-.*\\.dll$")
         list(APPEND foreign ${name})
     endif()
 endforeach()
@@ -30,5 +34,6 @@ if(NOT imported)
 endif()
 if(foreign)
     list(JOIN foreign ", " shown)
-    message(FATAL_ERROR "not DLLs of Windows itself: ${shown}")
+    message(FATAL_ERROR "imported at start but not KnownDLLs, so looked for beside the .exe "
+        "first: ${shown}")
 endif()
