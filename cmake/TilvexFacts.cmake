@@ -10,6 +10,9 @@ set(TILVEX_APP_ID ru.tilvex.tilvex)
 set(TILVEX_ICON_SIZES 16 24 32 48 64 128 256)
 # Who hands the game out, as the metadata and Windows' version block name it.
 set(TILVEX_PUBLISHER "Tilvex team")
+# The file an install puts beside the program: that copy keeps each player's
+# settings in the player's own folder, never in the folder it was installed into.
+set(TILVEX_INSTALLED_MARKER tilvex.installed)
 
 # buildfacts.h: the same facts for C++, through the tilvex_facts library.
 list(JOIN TILVEX_ICON_SIZES ", " TILVEX_ICON_SIZES_CXX)

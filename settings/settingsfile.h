@@ -58,6 +58,9 @@ struct SettingsPlaceFacts
     // The player's own folder for the file, ending in a separator, which need
     // not exist before the first save; empty when the player has none.
     NativePath perUserFolder;
+    // The install's mark lies beside the program: nothing is written there,
+    // whoever runs it (root and administrators included).
+    bool installed = false;
 };
 
 // This process's facts.

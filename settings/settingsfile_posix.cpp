@@ -4,6 +4,8 @@
 #include "settings/settingsfile_posix.h"
 #include "settings/settingsfile.h"
 
+#include "buildfacts.h"
+
 #include <QFile>
 #include <QRandomGenerator>
 
@@ -467,6 +469,11 @@ SettingsPlaceFacts currentSettingsPlaceFacts()
         folder = openFolder(AT_FDCWD, facts.programFolder.native());
     }
     if (!facts.programFolder.isEmpty() && folder.isOpen()) {
+        // Unless the folder says plainly that there is no mark, count the copy installed.
+        struct stat mark;
+        facts.installed =
+            fstatat(folder.get(), BuildFacts::installedMarker, &mark, AT_SYMLINK_NOFOLLOW) == 0 ||
+            errno != ENOENT;
         facts.folderWritable = faccessat(folder.get(), ".", W_OK | X_OK, AT_EACCESS) == 0;
         const QByteArray name = QFile::encodeName(SettingsFileBaseName.toString());
         struct stat status;
