@@ -12,6 +12,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <ctime>
+#include <dirent.h>
 #include <fcntl.h>
 #include <linux/magic.h>
 #include <pwd.h>
@@ -279,17 +281,59 @@ QByteArray temporaryName(const QByteArray &name)
     return '.' + name + '.' + QByteArray::number(QRandomGenerator::global()->generate64(), 36);
 }
 
+// Whether entry is a name temporaryName(name) gives: a 64-bit number in base 36.
+bool isTemporaryName(QByteArrayView entry, const QByteArray &name)
+{
+    const qsizetype digits = entry.size() - name.size() - 2;
+    if (digits < 1 || digits > 13 || !entry.startsWith('.') ||
+        entry.sliced(1, name.size()) != name || entry[name.size() + 1] != '.')
+        return false;
+    const QByteArrayView number = entry.last(digits);
+    return std::all_of(number.begin(), number.end(),
+                       [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z'); });
+}
+
+// Writing nine bytes and syncing them takes no save an hour: a temporary file
+// untouched for that long was left by one that was killed before its rename.
+constexpr time_t StaleTemporaryAge = 60 * 60;
+
+// Removes what saves killed part way left beside the file: regular files of
+// the player's own under the save's temporary names, and only stale ones, so
+// that another instance's save under way keeps its file.
+void sweepTemporaries(int folder, const QByteArray &name)
+{
+    const int fd = openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    DIR *listing = fdopendir(fd);
+    if (!listing) {
+        close(fd);
+        return;
+    }
+    const time_t now = time(nullptr);
+    while (const dirent *entry = readdir(listing)) {
+        if (!isTemporaryName(entry->d_name, name))
+            continue;
+        struct stat status;
+        if (fstatat(fd, entry->d_name, &status, AT_SYMLINK_NOFOLLOW) == 0 &&
+            S_ISREG(status.st_mode) && status.st_uid == geteuid() &&
+            now - status.st_mtime >= StaleTemporaryAge)
+            unlinkat(fd, entry->d_name, 0);
+    }
+    closedir(listing);
+}
+
 enum class Outcome { Saved, Failed, FolderRefused };
 
 // An unnamed file in folder, which a kill leaves nowhere; invalid where the
 // file system has none, or no /proc names it for linking in.
-Descriptor createUnnamed(int folder, int &error)
+Descriptor createUnnamed(int folder, mode_t mode, int &error)
 {
     if (faccessat(AT_FDCWD, "/proc/self/fd", X_OK, 0) != 0) {
         error = EOPNOTSUPP;
         return Descriptor();
     }
-    Descriptor file(openat(folder, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666));
+    Descriptor file(openat(folder, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, mode));
     error = file.isOpen() ? 0 : errno;
     return file;
 }
@@ -310,12 +354,19 @@ QByteArray nameUnnamed(int fd, int folder, const QByteArray &name)
 }
 
 // A new file takes the old one's name once all its bytes are on disk. Where
-// the system has unnamed files, it is named only just before the rename.
+// the system has unnamed files, it is named only just before the rename;
+// where it has none, everything that needs no file is done before the named
+// one is made, so that a kill finds it there as briefly as can be.
 Outcome replaceFile(int folder, const QByteArray &name, QByteArrayView bytes,
                     const struct stat *old)
 {
+    // For the folder's own sync once the new file has its name.
+    const Descriptor readable(openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    // Made with the old file's permissions, the umask permitting, so that
+    // mostly no chmod is needed.
+    const mode_t mode = old ? (old->st_mode & 0777) | S_IRUSR | S_IWUSR : 0666;
     int error = 0;
-    Descriptor file = createUnnamed(folder, error);
+    Descriptor file = createUnnamed(folder, mode, error);
     QByteArray temporary;
     const bool unnamed = file.isOpen();
     if (!unnamed && (error == EACCES || error == EPERM))
@@ -323,7 +374,7 @@ Outcome replaceFile(int folder, const QByteArray &name, QByteArrayView bytes,
     for (int attempt = 0; !unnamed && attempt < 16; ++attempt) {
         temporary = temporaryName(name);
         file = Descriptor(
-            openat(folder, temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+            openat(folder, temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode));
         error = file.isOpen() ? 0 : errno;
         if (error != EEXIST)
             break;
@@ -345,8 +396,7 @@ Outcome replaceFile(int folder, const QByteArray &name, QByteArrayView bytes,
     }
     // The file holds the new bytes from here on, so the save has happened,
     // whatever the folder's own sync says.
-    if (Descriptor readable(openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-        readable.isOpen())
+    if (readable.isOpen())
         syncFile(readable.get());
     return Outcome::Saved;
 }
@@ -524,6 +574,7 @@ bool writeSettingsFile(const NativePath &file, QByteArrayView bytes, SettingsFol
     // A folder, pipe or device is no settings file; a read-only file is kept.
     if (exists && (!S_ISREG(old.st_mode) || isReadOnly(fd, entry->name, old)))
         return false;
+    sweepTemporaries(fd, entry->name);
     const Outcome outcome = replaceFile(fd, entry->name, bytes, exists ? &old : nullptr);
     if (outcome != Outcome::FolderRefused)
         return outcome == Outcome::Saved;
