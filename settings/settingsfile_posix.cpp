@@ -138,16 +138,20 @@ std::pair<QByteArrayView, QByteArrayView> splitPath(QByteArrayView path)
     return {slash == 0 ? QByteArrayView("/") : path.first(slash), path.sliced(slash + 1)};
 }
 
-// The kernel's own rule for links in a folder that everyone may write and
-// only owners may delete from (/tmp): one planted there by another user is
-// not followed. Kept here too, since these links are followed by hand.
+// The kernel's rule for links in a sticky folder that everyone may write
+// (/tmp), kept for every folder that anyone but the player and root may
+// write, sticky or not: a link another user planted there is not followed,
+// or a group's member could have the player's save overwrite the player's
+// own files. These links are followed by hand, so the rule is kept by hand.
 bool mayFollow(int folder, const struct stat &link)
 {
     struct stat status;
     if (fstat(folder, &status) != 0)
         return false;
-    const bool shared = (status.st_mode & S_ISVTX) && (status.st_mode & S_IWOTH);
-    return !shared || link.st_uid == geteuid() || link.st_uid == status.st_uid;
+    const uid_t player = geteuid();
+    const bool shared =
+        (status.st_mode & (S_IWGRP | S_IWOTH)) || (status.st_uid != player && status.st_uid != 0);
+    return !shared || link.st_uid == player || link.st_uid == 0;
 }
 
 QByteArray readLink(int folder, const QByteArray &name)

@@ -205,8 +205,12 @@ void TestSettingsFaults::loadFromOddPlaces_data()
     // Views of the kernel, however file-like: never read as settings.
     QTest::newRow("link into /proc") << "proc";
     QTest::newRow("link into /sys") << "sys";
-    // The kernel's own rule for shared sticky folders, kept by hand.
-    QTest::newRow("link another user planted in a shared folder") << "planted link";
+    // The kernel's own rule for shared sticky folders, kept by hand, and kept
+    // as well wherever anyone but the player may plant one.
+    QTest::newRow("link another user planted in a shared folder") << "planted link 1777";
+    QTest::newRow("link another user planted in a group-writable folder") << "planted link 770";
+    QTest::newRow("link another user planted in a sticky group-writable folder")
+        << "planted link 1770";
 }
 
 void TestSettingsFaults::loadFromOddPlaces()
@@ -232,12 +236,13 @@ void TestSettingsFaults::loadFromOddPlaces()
         if (!QFileInfo::exists(cpus))
             QSKIP("no /sys here");
         QVERIFY(QFile::link(cpus, fileName));
-    } else if (place == "planted link") {
+    } else if (place.startsWith(QLatin1String("planted link "))) {
         if (geteuid() != 0)
             QSKIP("needs root: the link must belong to another user");
         const QString other = dir.filePath(QStringLiteral("other"));
         QVERIFY(writeBytes(other, Loaded));
-        QCOMPARE(chmod(QFile::encodeName(dir.path()).constData(), 01777), 0);
+        const mode_t mode = mode_t(place.section(QLatin1Char(' '), 2).toUInt(nullptr, 8));
+        QCOMPARE(chmod(QFile::encodeName(dir.path()).constData(), mode), 0);
         QVERIFY(QFile::link(other, fileName));
         QCOMPARE(lchown(QFile::encodeName(fileName).constData(), Nobody, NoGroup), 0);
     }
@@ -763,6 +768,10 @@ void TestSettingsFaults::fileReplacedBeforeSave_data()
     QTest::newRow("link to a device node") << "link to device" << false;
     // A file of the kernel's own, which takes writes: this process's name.
     QTest::newRow("link into /proc") << "link into proc" << false;
+    // Another user planted it, to have the player's save overwrite another
+    // file of the player's: never followed where others may write.
+    QTest::newRow("link planted in a group-writable folder") << "planted link 770" << false;
+    QTest::newRow("link planted in a sticky group-writable folder") << "planted link 1770" << false;
 }
 
 void TestSettingsFaults::fileReplacedBeforeSave()
@@ -773,7 +782,9 @@ void TestSettingsFaults::fileReplacedBeforeSave()
     QVERIFY(dir.isValid());
     const QString fileName = dir.filePath(QStringLiteral("Tilvex.ini"));
     const QString device = replacement == "link into proc" ? QStringLiteral("/proc/self/comm")
-                                                           : dir.filePath(QStringLiteral("null"));
+                           : replacement.startsWith(QLatin1String("planted link"))
+                               ? dir.filePath(QStringLiteral("profile"))
+                               : dir.filePath(QStringLiteral("null"));
     QVERIFY(writeBytes(fileName, Loaded));
     LoadSettings(NativePath::fromString(fileName));
     QCOMPARE(Globals::settings(), (SettingsRecord{100, 1, true}));
@@ -794,6 +805,14 @@ void TestSettingsFaults::fileReplacedBeforeSave()
         QVERIFY(QFile::link(device, fileName));
     } else if (replacement == "link into proc") {
         QVERIFY(QFile::link(device, fileName));
+    } else if (replacement.startsWith(QLatin1String("planted link"))) {
+        if (geteuid() != 0)
+            QSKIP("needs root: the link must belong to another user");
+        QVERIFY(writeBytes(device, "export PATH\n"));
+        const mode_t mode = mode_t(replacement.section(QLatin1Char(' '), 2).toUInt(nullptr, 8));
+        QCOMPARE(chmod(QFile::encodeName(dir.path()).constData(), mode), 0);
+        QVERIFY(QFile::link(device, fileName));
+        QCOMPARE(lchown(QFile::encodeName(fileName).constData(), Nobody, NoGroup), 0);
     }
     const QString before = describe(fileName);
     const QString deviceBefore = describe(device);
