@@ -405,15 +405,17 @@ Outcome replaceFile(int folder, const QByteArray &name, QByteArrayView bytes,
     return Outcome::Saved;
 }
 
-// Holds another instance's in-place update off until this one's is over, so
-// that undoing a write cut short never puts back bytes another has replaced.
-// A file system without locks updates unlocked.
-bool lockForUpdate(int fd)
+// The lock an in-place update holds, exclusive, and a load takes, shared: an
+// update never undoes bytes another has replaced since, and a load never
+// reads a record that an update has half overwritten. A file system without
+// locks goes unlocked.
+bool lockFile(int fd, int operation)
 {
     // Another instance holds it only for the few calls of its update; a
-    // program that keeps it longer makes the save fail rather than hang.
+    // program that keeps it longer fails the save or the load rather than
+    // hang it.
     for (int attempt = 0; attempt < 200; ++attempt) {
-        if (flock(fd, LOCK_EX | LOCK_NB) == 0)
+        if (flock(fd, operation | LOCK_NB) == 0)
             return true;
         if (errno != EWOULDBLOCK && errno != EINTR)
             return errno == ENOLCK || errno == EOPNOTSUPP || errno == EINVAL;
@@ -423,14 +425,20 @@ bool lockForUpdate(int fd)
 }
 
 // For a folder that takes no new file: overwrite the file itself, in one
-// write and never truncated first; a write cut short is undone.
-bool updateInPlace(int folder, const QByteArray &name, QByteArrayView bytes)
+// write and never truncated first; a write cut short is undone. Only the
+// file that was checked, opened without following a link swapped in since,
+// and never another user's file that has a second name elsewhere: writing
+// through such a hard link would change a file that is no settings file.
+bool updateInPlace(int folder, const QByteArray &name, QByteArrayView bytes,
+                   const struct stat &checked)
 {
     Descriptor file(
         openat(folder, name.constData(), O_RDWR | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC));
     struct stat status;
     if (!file.isOpen() || fstat(file.get(), &status) != 0 || !S_ISREG(status.st_mode) ||
-        isPseudoFileSystem(file.get()) || !lockForUpdate(file.get()))
+        status.st_dev != checked.st_dev || status.st_ino != checked.st_ino ||
+        (status.st_nlink > 1 && status.st_uid != geteuid()) || isPseudoFileSystem(file.get()) ||
+        !lockFile(file.get(), LOCK_EX))
         return false;
     // Read under the lock: these are the bytes to put back.
     if (fstat(file.get(), &status) != 0)
@@ -556,7 +564,8 @@ std::optional<QByteArray> readSettingsFile(const NativePath &file, qsizetype siz
     // Whatever is swapped in since must neither be waited for nor read.
     Descriptor fd(openat(entry->folder.get(), entry->name.constData(),
                          O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC));
-    if (!fd.isOpen() || !isRegularFile(fd.get()) || isPseudoFileSystem(fd.get()))
+    if (!fd.isOpen() || !isRegularFile(fd.get()) || isPseudoFileSystem(fd.get()) ||
+        !lockFile(fd.get(), LOCK_SH))
         return std::nullopt;
     QByteArray bytes(size, '\0');
     bytes.truncate(readAt(fd.get(), bytes.data(), bytes.size(), 0));
@@ -582,5 +591,5 @@ bool writeSettingsFile(const NativePath &file, QByteArrayView bytes, SettingsFol
     const Outcome outcome = replaceFile(fd, entry->name, bytes, exists ? &old : nullptr);
     if (outcome != Outcome::FolderRefused)
         return outcome == Outcome::Saved;
-    return exists && updateInPlace(fd, entry->name, bytes);
+    return exists && updateInPlace(fd, entry->name, bytes, old);
 }

@@ -211,6 +211,10 @@ void TestSettingsFaults::loadFromOddPlaces_data()
     QTest::newRow("link another user planted in a group-writable folder") << "planted link 770";
     QTest::newRow("link another user planted in a sticky group-writable folder")
         << "planted link 1770";
+    // Another instance's in-place update holds the file, its record half
+    // written: a mix of two records is never read, the update's lock is waited
+    // for a while only.
+    QTest::newRow("update under way") << "update under way";
 }
 
 void TestSettingsFaults::loadFromOddPlaces()
@@ -245,6 +249,19 @@ void TestSettingsFaults::loadFromOddPlaces()
         QCOMPARE(chmod(QFile::encodeName(dir.path()).constData(), mode), 0);
         QVERIFY(QFile::link(other, fileName));
         QCOMPARE(lchown(QFile::encodeName(fileName).constData(), Nobody, NoGroup), 0);
+    }
+    int updater = -1;
+    const auto closeUpdater = qScopeGuard([&updater] {
+        if (updater >= 0)
+            close(updater);
+    });
+    if (place == "update under way") {
+        QVERIFY(writeBytes(fileName, Loaded));
+        updater = open(QFile::encodeName(fileName).constData(), O_RDWR | O_CLOEXEC);
+        QVERIFY(updater >= 0);
+        QCOMPARE(flock(updater, LOCK_EX | LOCK_NB), 0);
+        // 262144's four bytes over 100's, the rest still Loaded's.
+        QCOMPARE(pwrite(updater, "\x00\x00\x04\x00", 4, 0), ssize_t(4));
     }
     const QString before = describe(fileName);
 
@@ -314,13 +331,21 @@ void TestSettingsFaults::inPlaceUpdate_data()
     QTest::addColumn<QByteArray>("old");
     QTest::addColumn<int>("fileSizeLimit"); // bytes; -1: none
     QTest::addColumn<bool>("saved");
+    // "hard link": the file, another user's, has a second name elsewhere;
+    // "shared lock": a reader holds the file while the saver comes.
+    QTest::addColumn<QString>("beside");
     const QByteArray loaded = QByteArray::fromHex("640000000100000001");
-    QTest::newRow("all nine bytes") << loaded << -1 << true;
-    QTest::newRow("longer old file") << QByteArray(64, '\xff') << -1 << true;
-    QTest::newRow("write error") << loaded << 0 << false;
-    QTest::newRow("write cut at 4") << loaded << 4 << false;
-    QTest::newRow("write cut at 8") << loaded << 8 << false;
-    QTest::newRow("shorter old file, cut at 6") << QByteArray::fromHex("e8030000") << 6 << false;
+    QTest::newRow("all nine bytes") << loaded << -1 << true << "";
+    QTest::newRow("longer old file") << QByteArray(64, '\xff') << -1 << true << "";
+    QTest::newRow("write error") << loaded << 0 << false << "";
+    QTest::newRow("write cut at 4") << loaded << 4 << false << "";
+    QTest::newRow("write cut at 8") << loaded << 8 << false << "";
+    QTest::newRow("shorter old file, cut at 6")
+        << QByteArray::fromHex("e8030000") << 6 << false << "";
+    QTest::newRow("another user's file with a hard link elsewhere")
+        << loaded << -1 << false << "hard link";
+    // The update needs the file to itself: a reader's lock fails the save.
+    QTest::newRow("a reader holds a shared lock") << loaded << -1 << false << "shared lock";
 }
 
 void TestSettingsFaults::inPlaceUpdate()
@@ -328,13 +353,26 @@ void TestSettingsFaults::inPlaceUpdate()
     QFETCH(QByteArray, old);
     QFETCH(int, fileSizeLimit);
     QFETCH(bool, saved);
+    QFETCH(QString, beside);
+    const bool root = geteuid() == 0;
+    if (beside == "hard link" && !root)
+        QSKIP("needs root: the file must be another user's than the saver's");
     // The folder takes no new file from the saver, but the file is writable:
     // the save must update the file itself.
     QTemporaryDir dir;
-    QVERIFY(dir.isValid());
+    QTemporaryDir elsewhere;
+    QVERIFY(dir.isValid() && elsewhere.isValid());
     const QString fileName = dir.filePath(QStringLiteral("Tilvex.ini"));
     QVERIFY(writeBytes(fileName, old));
-    const bool root = geteuid() == 0;
+    if (beside == "hard link")
+        QCOMPARE(link(QFile::encodeName(fileName).constData(),
+                      QFile::encodeName(elsewhere.filePath(QStringLiteral("profile"))).constData()),
+                 0);
+    const int reader = open(QFile::encodeName(fileName).constData(), O_RDONLY | O_CLOEXEC);
+    QVERIFY(reader >= 0);
+    const auto closeReader = qScopeGuard([reader] { close(reader); });
+    if (beside == "shared lock")
+        QCOMPARE(flock(reader, LOCK_SH | LOCK_NB), 0);
     QVERIFY(QFile::setPermissions(fileName, QFile::ReadOwner | QFile::WriteOwner |
                                                 QFile::ReadOther | QFile::WriteOther));
     QVERIFY(QFile::setPermissions(
