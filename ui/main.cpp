@@ -1,6 +1,7 @@
 // Program start: the application, then the main window until it closes.
 #include "platform/displayserver.h"
 #include "platform/fixedwindow.h"
+#include "platform/pluginfolders.h"
 #include "platform/positionalshortcuts.h"
 #include "settings/settingsstore.h"
 #include "ui/programicon.h"
@@ -15,6 +16,7 @@
 
 int main(int argc, char *argv[])
 {
+    keepPluginsInSystemFolders();
     choosePlatform();
     QApplication app(argc, argv);
     // Before any window: the settings are in force when the first one is built.
