@@ -133,8 +133,8 @@ int runKilledChild(const QString &fileName)
     return SaveSettings(false) ? 1 : 0;
 }
 
-// A faulty save run in a child: under a file-size limit (bytes, -1: none),
-// whose signal the child leaves as it finds it, and, with unprivileged, as a user that no folder's
+// A faulty save run in a child: under a file-size limit (bytes, -1: none)
+// whose signal would end it, and, with unprivileged, as a user that no folder's
 // permissions let through when the test runs as root. program must be one that user may run.
 void runSave(QProcess &child, const QString &program, const QString &fileName, int fileSizeLimit,
              bool unprivileged)
