@@ -408,7 +408,8 @@ def case_installer(args):
             installer = session.wine([copy, "/S"], log="setup.log")
             status = installer.wait(timeout=120)
             check(status == 0, f"the installer ended with {status}: {session.log('setup.log')}")
-            check(sorted(os.listdir(installed)) == ["tilvex.exe", "uninstall.exe"],
+            files = sorted(["tilvex.exe", "uninstall.exe", fact("TILVEX_INSTALLED_MARKER")])
+            check(sorted(os.listdir(installed)) == files,
                   f"Program Files holds {sorted(os.listdir(installed))}")
             with open(session.game_path, "rb") as ours, \
                     open(os.path.join(installed, "tilvex.exe"), "rb") as theirs:
@@ -424,16 +425,16 @@ def case_installer(args):
                 check(entry.get(name) == value, f"uninstall entry {name} = {entry.get(name)!r}, "
                       f"wanted {value!r}")
 
-            # Players may read and run Program Files, not write there; Wine
-            # keeps Windows' rights apart, so the folder's own mode says it.
-            os.chmod(installed, 0o555)
+            # Nothing lands in the install, not even from one who may write
+            # there (Wine keeps Windows' rights apart, and the folder's own
+            # mode lets this player write): the settings go to their own folder.
             # Started as players start it: from its Start-menu entry.
             session.start_game(["start", "/unix", shortcut], detached=True)
             save_steps(session, "8")
             written = read_file(session.settings_path)
             check(written == settings_record(8, 0, False),
                   f"{session.settings_path} holds {written!r}")
-            check(sorted(os.listdir(installed)) == ["tilvex.exe", "uninstall.exe"],
+            check(sorted(os.listdir(installed)) == files,
                   f"Program Files holds {sorted(os.listdir(installed))} after the save")
             session.focus(session.window)
             session.key("Escape")
@@ -443,7 +444,6 @@ def case_installer(args):
             # copy in the temporary folder and returns at once. A fresh Wine
             # session: the last one may hold the ended game's file a moment.
             session.end_wine()
-            os.chmod(installed, 0o755)
             uninstaller = session.wine([os.path.join(installed, "uninstall.exe"), "/S"],
                                        log="uninstall.log")
             check(uninstaller.wait(timeout=120) == 0, "the uninstaller failed to start")
