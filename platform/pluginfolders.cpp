@@ -25,6 +25,8 @@ void keepPluginsInSystemFolders()
     const QByteArray variable = "QT_PLUGIN_PATH";
     const bool wasSet = qEnvironmentVariableIsSet(variable.constData());
     const QByteArray players = qgetenv(variable.constData());
+    // A folder whose name holds the list's separator cannot go through it,
+    // and stays among Qt's plugin folders.
     if (!folder.isEmpty() && !folder.contains(QDir::listSeparator())) {
         QByteArray paths = QFile::encodeName(folder);
         if (!players.isEmpty())
