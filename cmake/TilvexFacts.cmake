@@ -24,6 +24,9 @@ set(TILVEX_WINDOWS_KNOWN_DLLS advapi32 clbcatq combase comdlg32 coml2 difxapi gd
 # whose loading pulls in others (Wine's own DLLs would take those from the
 # .exe's folder); runtimeobject is API sets.
 set(TILVEX_DELAY_LOADED_DLLS authz comdlg32 d3d9 d3d11 dwmapi dxgi gdi32 imm32 netapi32 ole32 oleaut32 runtimeobject shcore shell32 shlwapi user32 userenv uxtheme version winmm wtsapi32)
+# The file an install puts beside the program: that copy keeps each player's
+# settings in the player's own folder, never in the folder it was installed into.
+set(TILVEX_INSTALLED_MARKER tilvex.installed)
 
 # buildfacts.h: the same facts for C++, through the tilvex_facts library.
 list(JOIN TILVEX_ICON_SIZES ", " TILVEX_ICON_SIZES_CXX)

@@ -58,6 +58,9 @@ struct SettingsPlaceFacts
     // The player's own folder for the file, ending in a separator, which need
     // not exist before the first save; empty when the player has none.
     NativePath perUserFolder;
+    // The install's mark lies beside the program: nothing is written there,
+    // whoever runs it (root and administrators included).
+    bool installed = false;
 };
 
 // This process's facts.
@@ -69,8 +72,9 @@ enum class SettingsFolder { Existing, MadeOnSave };
 
 // The first size bytes of the file, fewer when it is shorter or a read fails
 // part way. Nothing when there is no regular file there (none, a folder, a
-// pipe, a device) or it cannot be opened. Never waits: not for a pipe or device
-// swapped in, nor for another program holding the file.
+// pipe, a device), it cannot be opened, or another program is writing it: a
+// load never reads a record half written. Never waits for a pipe or device
+// swapped in, and for a writer only a short while.
 std::optional<QByteArray> readSettingsFile(const NativePath &file, qsizetype size);
 
 // Puts bytes in the file's place and returns true once they are on disk:

@@ -4,12 +4,16 @@
 #include "settings/settingsfile_posix.h"
 #include "settings/settingsfile.h"
 
+#include "buildfacts.h"
+
 #include <QFile>
 #include <QRandomGenerator>
 
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <ctime>
+#include <dirent.h>
 #include <fcntl.h>
 #include <linux/magic.h>
 #include <pwd.h>
@@ -134,16 +138,20 @@ std::pair<QByteArrayView, QByteArrayView> splitPath(QByteArrayView path)
     return {slash == 0 ? QByteArrayView("/") : path.first(slash), path.sliced(slash + 1)};
 }
 
-// The kernel's own rule for links in a folder that everyone may write and
-// only owners may delete from (/tmp): one planted there by another user is
-// not followed. Kept here too, since these links are followed by hand.
+// The kernel's rule for links in a sticky folder that everyone may write
+// (/tmp), kept for every folder that anyone but the player and root may
+// write, sticky or not: a link another user planted there is not followed,
+// or a group's member could have the player's save overwrite the player's
+// own files. These links are followed by hand, so the rule is kept by hand.
 bool mayFollow(int folder, const struct stat &link)
 {
     struct stat status;
     if (fstat(folder, &status) != 0)
         return false;
-    const bool shared = (status.st_mode & S_ISVTX) && (status.st_mode & S_IWOTH);
-    return !shared || link.st_uid == geteuid() || link.st_uid == status.st_uid;
+    const uid_t player = geteuid();
+    const bool shared =
+        (status.st_mode & (S_IWGRP | S_IWOTH)) || (status.st_uid != player && status.st_uid != 0);
+    return !shared || link.st_uid == player || link.st_uid == 0;
 }
 
 QByteArray readLink(int folder, const QByteArray &name)
@@ -277,17 +285,59 @@ QByteArray temporaryName(const QByteArray &name)
     return '.' + name + '.' + QByteArray::number(QRandomGenerator::global()->generate64(), 36);
 }
 
+// Whether entry is a name temporaryName(name) gives: a 64-bit number in base 36.
+bool isTemporaryName(QByteArrayView entry, const QByteArray &name)
+{
+    const qsizetype digits = entry.size() - name.size() - 2;
+    if (digits < 1 || digits > 13 || !entry.startsWith('.') ||
+        entry.sliced(1, name.size()) != name || entry[name.size() + 1] != '.')
+        return false;
+    const QByteArrayView number = entry.last(digits);
+    return std::all_of(number.begin(), number.end(),
+                       [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z'); });
+}
+
+// Writing nine bytes and syncing them takes no save an hour: a temporary file
+// untouched for that long was left by one that was killed before its rename.
+constexpr time_t StaleTemporaryAge = 60 * 60;
+
+// Removes what saves killed part way left beside the file: regular files of
+// the player's own under the save's temporary names, and only stale ones, so
+// that another instance's save under way keeps its file.
+void sweepTemporaries(int folder, const QByteArray &name)
+{
+    const int fd = openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    DIR *listing = fdopendir(fd);
+    if (!listing) {
+        close(fd);
+        return;
+    }
+    const time_t now = time(nullptr);
+    while (const dirent *entry = readdir(listing)) {
+        if (!isTemporaryName(entry->d_name, name))
+            continue;
+        struct stat status;
+        if (fstatat(fd, entry->d_name, &status, AT_SYMLINK_NOFOLLOW) == 0 &&
+            S_ISREG(status.st_mode) && status.st_uid == geteuid() &&
+            now - status.st_mtime >= StaleTemporaryAge)
+            unlinkat(fd, entry->d_name, 0);
+    }
+    closedir(listing);
+}
+
 enum class Outcome { Saved, Failed, FolderRefused };
 
 // An unnamed file in folder, which a kill leaves nowhere; invalid where the
 // file system has none, or no /proc names it for linking in.
-Descriptor createUnnamed(int folder, int &error)
+Descriptor createUnnamed(int folder, mode_t mode, int &error)
 {
     if (faccessat(AT_FDCWD, "/proc/self/fd", X_OK, 0) != 0) {
         error = EOPNOTSUPP;
         return Descriptor();
     }
-    Descriptor file(openat(folder, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666));
+    Descriptor file(openat(folder, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, mode));
     error = file.isOpen() ? 0 : errno;
     return file;
 }
@@ -308,12 +358,19 @@ QByteArray nameUnnamed(int fd, int folder, const QByteArray &name)
 }
 
 // A new file takes the old one's name once all its bytes are on disk. Where
-// the system has unnamed files, it is named only just before the rename.
+// the system has unnamed files, it is named only just before the rename;
+// where it has none, everything that needs no file is done before the named
+// one is made, so that a kill finds it there as briefly as can be.
 Outcome replaceFile(int folder, const QByteArray &name, QByteArrayView bytes,
                     const struct stat *old)
 {
+    // For the folder's own sync once the new file has its name.
+    const Descriptor readable(openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    // Made with the old file's permissions, the umask permitting, so that
+    // mostly no chmod is needed.
+    const mode_t mode = old ? (old->st_mode & 0777) | S_IRUSR | S_IWUSR : 0666;
     int error = 0;
-    Descriptor file = createUnnamed(folder, error);
+    Descriptor file = createUnnamed(folder, mode, error);
     QByteArray temporary;
     const bool unnamed = file.isOpen();
     if (!unnamed && (error == EACCES || error == EPERM))
@@ -321,7 +378,7 @@ Outcome replaceFile(int folder, const QByteArray &name, QByteArrayView bytes,
     for (int attempt = 0; !unnamed && attempt < 16; ++attempt) {
         temporary = temporaryName(name);
         file = Descriptor(
-            openat(folder, temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+            openat(folder, temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode));
         error = file.isOpen() ? 0 : errno;
         if (error != EEXIST)
             break;
@@ -343,21 +400,22 @@ Outcome replaceFile(int folder, const QByteArray &name, QByteArrayView bytes,
     }
     // The file holds the new bytes from here on, so the save has happened,
     // whatever the folder's own sync says.
-    if (Descriptor readable(openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-        readable.isOpen())
+    if (readable.isOpen())
         syncFile(readable.get());
     return Outcome::Saved;
 }
 
-// Holds another instance's in-place update off until this one's is over, so
-// that undoing a write cut short never puts back bytes another has replaced.
-// A file system without locks updates unlocked.
-bool lockForUpdate(int fd)
+// The lock an in-place update holds, exclusive, and a load takes, shared: an
+// update never undoes bytes another has replaced since, and a load never
+// reads a record that an update has half overwritten. A file system without
+// locks goes unlocked.
+bool lockFile(int fd, int operation)
 {
     // Another instance holds it only for the few calls of its update; a
-    // program that keeps it longer makes the save fail rather than hang.
+    // program that keeps it longer fails the save or the load rather than
+    // hang it.
     for (int attempt = 0; attempt < 200; ++attempt) {
-        if (flock(fd, LOCK_EX | LOCK_NB) == 0)
+        if (flock(fd, operation | LOCK_NB) == 0)
             return true;
         if (errno != EWOULDBLOCK && errno != EINTR)
             return errno == ENOLCK || errno == EOPNOTSUPP || errno == EINVAL;
@@ -367,14 +425,20 @@ bool lockForUpdate(int fd)
 }
 
 // For a folder that takes no new file: overwrite the file itself, in one
-// write and never truncated first; a write cut short is undone.
-bool updateInPlace(int folder, const QByteArray &name, QByteArrayView bytes)
+// write and never truncated first; a write cut short is undone. Only the
+// file that was checked, opened without following a link swapped in since,
+// and never another user's file that has a second name elsewhere: writing
+// through such a hard link would change a file that is no settings file.
+bool updateInPlace(int folder, const QByteArray &name, QByteArrayView bytes,
+                   const struct stat &checked)
 {
     Descriptor file(
         openat(folder, name.constData(), O_RDWR | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC));
     struct stat status;
     if (!file.isOpen() || fstat(file.get(), &status) != 0 || !S_ISREG(status.st_mode) ||
-        isPseudoFileSystem(file.get()) || !lockForUpdate(file.get()))
+        status.st_dev != checked.st_dev || status.st_ino != checked.st_ino ||
+        (status.st_nlink > 1 && status.st_uid != geteuid()) || isPseudoFileSystem(file.get()) ||
+        !lockFile(file.get(), LOCK_EX))
         return false;
     // Read under the lock: these are the bytes to put back.
     if (fstat(file.get(), &status) != 0)
@@ -467,6 +531,11 @@ SettingsPlaceFacts currentSettingsPlaceFacts()
         folder = openFolder(AT_FDCWD, facts.programFolder.native());
     }
     if (!facts.programFolder.isEmpty() && folder.isOpen()) {
+        // Unless the folder says plainly that there is no mark, count the copy installed.
+        struct stat mark;
+        facts.installed =
+            fstatat(folder.get(), BuildFacts::installedMarker, &mark, AT_SYMLINK_NOFOLLOW) == 0 ||
+            errno != ENOENT;
         facts.folderWritable = faccessat(folder.get(), ".", W_OK | X_OK, AT_EACCESS) == 0;
         const QByteArray name = QFile::encodeName(SettingsFileBaseName.toString());
         struct stat status;
@@ -495,7 +564,8 @@ std::optional<QByteArray> readSettingsFile(const NativePath &file, qsizetype siz
     // Whatever is swapped in since must neither be waited for nor read.
     Descriptor fd(openat(entry->folder.get(), entry->name.constData(),
                          O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC));
-    if (!fd.isOpen() || !isRegularFile(fd.get()) || isPseudoFileSystem(fd.get()))
+    if (!fd.isOpen() || !isRegularFile(fd.get()) || isPseudoFileSystem(fd.get()) ||
+        !lockFile(fd.get(), LOCK_SH))
         return std::nullopt;
     QByteArray bytes(size, '\0');
     bytes.truncate(readAt(fd.get(), bytes.data(), bytes.size(), 0));
@@ -517,8 +587,9 @@ bool writeSettingsFile(const NativePath &file, QByteArrayView bytes, SettingsFol
     // A folder, pipe or device is no settings file; a read-only file is kept.
     if (exists && (!S_ISREG(old.st_mode) || isReadOnly(fd, entry->name, old)))
         return false;
+    sweepTemporaries(fd, entry->name);
     const Outcome outcome = replaceFile(fd, entry->name, bytes, exists ? &old : nullptr);
     if (outcome != Outcome::FolderRefused)
         return outcome == Outcome::Saved;
-    return exists && updateInPlace(fd, entry->name, bytes);
+    return exists && updateInPlace(fd, entry->name, bytes, old);
 }

@@ -2,6 +2,8 @@
 // to the calls that open the file, in the form that knows no length limit.
 #include "settings/settingsfile.h"
 
+#include "buildfacts.h"
+
 #include <QRandomGenerator>
 
 #include <algorithm>
@@ -352,6 +354,15 @@ SettingsPlaceFacts currentSettingsPlaceFacts()
     if (cut != std::wstring::npos) {
         const std::wstring folder = module.substr(0, cut + 1);
         facts.programFolder = NativePath::fromNative(nativeOf(folder.data(), folder.size()));
+        // Unless the folder says plainly that there is no mark, count the copy installed.
+        const std::wstring mark =
+            callPath(facts.programFolder.joined(QString::fromLatin1(BuildFacts::installedMarker)));
+        if (GetFileAttributesW(mark.c_str()) != INVALID_FILE_ATTRIBUTES) {
+            facts.installed = true;
+        } else {
+            const DWORD error = GetLastError();
+            facts.installed = error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND;
+        }
         facts.folderWritable = folderTakesNewFiles(callPath(folder));
         facts.fileWritable =
             fileAccess(callPath(facts.programFolder.joined(SettingsFileBaseName))) !=

@@ -1,10 +1,11 @@
-// Where the settings file lives: beside the program when the player may write
-// there, otherwise in the player's own folder.
+// Where the settings file lives: beside a portable copy when the player may
+// write there, otherwise in the player's own folder.
 #include "settings/settingsplace.h"
 
 SettingsPlace chooseSettingsPlace(const SettingsPlaceFacts &facts)
 {
-    if (!facts.programFolder.isEmpty() && (facts.folderWritable || facts.fileWritable))
+    if (!facts.installed && !facts.programFolder.isEmpty() &&
+        (facts.folderWritable || facts.fileWritable))
         return {facts.programFolder.joined(SettingsFileBaseName), false};
     if (facts.perUserFolder.isEmpty())
         return {};

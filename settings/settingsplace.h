@@ -1,5 +1,5 @@
-// Where the settings file lives: beside the program when the player may write
-// there, otherwise in the player's own folder.
+// Where the settings file lives: beside a portable copy when the player may
+// write there, otherwise in the player's own folder.
 #pragma once
 
 #include "settings/settingsfile.h"
@@ -12,8 +12,8 @@ struct SettingsPlace
     bool perUser = false;
 };
 
-// Beside the program when its folder is known and the player may write the
-// folder or the file there; otherwise in the player's own folder.
+// Beside a copy that was not installed when its folder is known and the player
+// may write the folder or the file there; otherwise in the player's own folder.
 SettingsPlace chooseSettingsPlace(const SettingsPlaceFacts &facts);
 
 // chooseSettingsPlace(currentSettingsPlaceFacts()).

@@ -1,6 +1,7 @@
 // Program start: the application, then the main window until it closes.
 #include "platform/displayserver.h"
 #include "platform/fixedwindow.h"
+#include "platform/pluginfolders.h"
 #include "platform/positionalshortcuts.h"
 #include "platform/runningmark.h"
 #include "settings/settingsstore.h"
@@ -16,6 +17,7 @@
 
 int main(int argc, char *argv[])
 {
+    keepPluginsInSystemFolders();
     choosePlatform();
     // The installer finds a running game by it, to have it closed first.
     holdRunningMark(QString::fromLatin1(BuildFacts::appId));

@@ -449,6 +449,11 @@ def uninstall_entry(session):
             for name, value in re.findall(r'^"([^"]+)"="(.*)"\r?$', text, re.M)}
 
 
+def installed_files():
+    """What the installer puts into the game's folder, sorted."""
+    return sorted(["tilvex.exe", "uninstall.exe", fact("TILVEX_INSTALLED_MARKER")])
+
+
 def case_installer(args):
     # The installer beside the program, as the build makes them.
     version = fact("TILVEX_VERSION")
@@ -464,7 +469,8 @@ def case_installer(args):
             installer = session.wine([copy, "/S"], log="setup.log")
             status = installer.wait(timeout=120)
             check(status == 0, f"the installer ended with {status}: {session.log('setup.log')}")
-            check(sorted(os.listdir(installed)) == ["tilvex.exe", "uninstall.exe"],
+            files = installed_files()
+            check(sorted(os.listdir(installed)) == files,
                   f"Program Files holds {sorted(os.listdir(installed))}")
             with open(session.game_path, "rb") as ours, \
                     open(os.path.join(installed, "tilvex.exe"), "rb") as theirs:
@@ -480,16 +486,16 @@ def case_installer(args):
                 check(entry.get(name) == value, f"uninstall entry {name} = {entry.get(name)!r}, "
                       f"wanted {value!r}")
 
-            # Players may read and run Program Files, not write there; Wine
-            # keeps Windows' rights apart, so the folder's own mode says it.
-            os.chmod(installed, 0o555)
+            # Nothing lands in the install, not even from one who may write
+            # there (Wine keeps Windows' rights apart, and the folder's own
+            # mode lets this player write): the settings go to their own folder.
             # Started as players start it: from its Start-menu entry.
             session.start_game(["start", "/unix", shortcut], detached=True)
             save_steps(session, "8")
             written = read_file(session.settings_path)
             check(written == settings_record(8, 0, False),
                   f"{session.settings_path} holds {written!r}")
-            check(sorted(os.listdir(installed)) == ["tilvex.exe", "uninstall.exe"],
+            check(sorted(os.listdir(installed)) == files,
                   f"Program Files holds {sorted(os.listdir(installed))} after the save")
             session.focus(session.window)
             session.key("Escape")
@@ -499,7 +505,6 @@ def case_installer(args):
             # copy in the temporary folder and returns at once. A fresh Wine
             # session: the last one may hold the ended game's file a moment.
             session.end_wine()
-            os.chmod(installed, 0o755)
             uninstaller = session.wine([os.path.join(installed, "uninstall.exe"), "/S"],
                                        log="uninstall.log")
             check(uninstaller.wait(timeout=120) == 0, "the uninstaller failed to start")
@@ -560,7 +565,7 @@ def case_installer_running(args):
             check(session.wait_exit() == 0, "the game did not end cleanly when asked to close")
             check(file_bytes(game) == file_bytes(session.game_path),
                   "the reinstall left the older tilvex.exe")
-            check(sorted(os.listdir(games)) == ["tilvex.exe", "uninstall.exe"],
+            check(sorted(os.listdir(games)) == installed_files(),
                   f"{where} holds {sorted(os.listdir(games))}")
             default = session.prefix_path("Program Files", "Tilvex")
             check(not os.path.exists(default), f"the reinstall went to {default} too")
@@ -651,7 +656,7 @@ def case_installer_asks(args):
             wait_for("the folder page", lambda: installer_window(session) not in (None, question))
             session.key("Return")
             wait_for("the game to be installed",
-                     lambda: sorted(os.listdir(installed)) == ["tilvex.exe", "uninstall.exe"]
+                     lambda: sorted(os.listdir(installed)) == installed_files()
                      if os.path.isdir(installed) else False, timeout=120)
             finish = wait_for("the finish page", lambda: installer_window(session))
             press_in(session, finish, "Return")

@@ -26,15 +26,15 @@
 #include <atomic>
 #include <csignal>
 #include <cstdio>
+#include <ctime>
 #include <fcntl.h>
 #include <linux/magic.h>
+#include <memory>
+#include <sys/file.h>
 #include <sys/mount.h>
-#include <sys/ptrace.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
-#include <sys/syscall.h>
 #include <sys/sysmacros.h>
-#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
@@ -133,8 +133,8 @@ int runKilledChild(const QString &fileName)
     return SaveSettings(false) ? 1 : 0;
 }
 
-// A faulty save run in a child: under a file-size limit (bytes, -1: none),
-// whose signal the child leaves as it finds it, and, with unprivileged, as a user that no folder's
+// A faulty save run in a child: under a file-size limit (bytes, -1: none)
+// whose signal would end it, and, with unprivileged, as a user that no folder's
 // permissions let through when the test runs as root. program must be one that user may run.
 void runSave(QProcess &child, const QString &program, const QString &fileName, int fileSizeLimit,
              bool unprivileged)
@@ -164,6 +164,8 @@ private slots:
     void longFolderPath();
     void killedDuringSave_data();
     void killedDuringSave();
+    void staleTemporaries_data();
+    void staleTemporaries();
     void inPlaceUpdate_data();
     void inPlaceUpdate();
     void fileReplacedBeforeSave_data();
@@ -203,8 +205,16 @@ void TestSettingsFaults::loadFromOddPlaces_data()
     // Views of the kernel, however file-like: never read as settings.
     QTest::newRow("link into /proc") << "proc";
     QTest::newRow("link into /sys") << "sys";
-    // The kernel's own rule for shared sticky folders, kept by hand.
-    QTest::newRow("link another user planted in a shared folder") << "planted link";
+    // The kernel's own rule for shared sticky folders, kept by hand, and kept
+    // as well wherever anyone but the player may plant one.
+    QTest::newRow("link another user planted in a shared folder") << "planted link 1777";
+    QTest::newRow("link another user planted in a group-writable folder") << "planted link 770";
+    QTest::newRow("link another user planted in a sticky group-writable folder")
+        << "planted link 1770";
+    // Another instance's in-place update holds the file, its record half
+    // written: a mix of two records is never read, the update's lock is waited
+    // for a while only.
+    QTest::newRow("update under way") << "update under way";
 }
 
 void TestSettingsFaults::loadFromOddPlaces()
@@ -230,14 +240,28 @@ void TestSettingsFaults::loadFromOddPlaces()
         if (!QFileInfo::exists(cpus))
             QSKIP("no /sys here");
         QVERIFY(QFile::link(cpus, fileName));
-    } else if (place == "planted link") {
+    } else if (place.startsWith(QLatin1String("planted link "))) {
         if (geteuid() != 0)
             QSKIP("needs root: the link must belong to another user");
         const QString other = dir.filePath(QStringLiteral("other"));
         QVERIFY(writeBytes(other, Loaded));
-        QCOMPARE(chmod(QFile::encodeName(dir.path()).constData(), 01777), 0);
+        const mode_t mode = mode_t(place.section(QLatin1Char(' '), 2).toUInt(nullptr, 8));
+        QCOMPARE(chmod(QFile::encodeName(dir.path()).constData(), mode), 0);
         QVERIFY(QFile::link(other, fileName));
         QCOMPARE(lchown(QFile::encodeName(fileName).constData(), Nobody, NoGroup), 0);
+    }
+    int updater = -1;
+    const auto closeUpdater = qScopeGuard([&updater] {
+        if (updater >= 0)
+            close(updater);
+    });
+    if (place == "update under way") {
+        QVERIFY(writeBytes(fileName, Loaded));
+        updater = open(QFile::encodeName(fileName).constData(), O_RDWR | O_CLOEXEC);
+        QVERIFY(updater >= 0);
+        QCOMPARE(flock(updater, LOCK_EX | LOCK_NB), 0);
+        // 262144's four bytes over 100's, the rest still Loaded's.
+        QCOMPARE(pwrite(updater, "\x00\x00\x04\x00", 4, 0), ssize_t(4));
     }
     const QString before = describe(fileName);
 
@@ -307,13 +331,21 @@ void TestSettingsFaults::inPlaceUpdate_data()
     QTest::addColumn<QByteArray>("old");
     QTest::addColumn<int>("fileSizeLimit"); // bytes; -1: none
     QTest::addColumn<bool>("saved");
+    // "hard link": the file, another user's, has a second name elsewhere;
+    // "shared lock": a reader holds the file while the saver comes.
+    QTest::addColumn<QString>("beside");
     const QByteArray loaded = QByteArray::fromHex("640000000100000001");
-    QTest::newRow("all nine bytes") << loaded << -1 << true;
-    QTest::newRow("longer old file") << QByteArray(64, '\xff') << -1 << true;
-    QTest::newRow("write error") << loaded << 0 << false;
-    QTest::newRow("write cut at 4") << loaded << 4 << false;
-    QTest::newRow("write cut at 8") << loaded << 8 << false;
-    QTest::newRow("shorter old file, cut at 6") << QByteArray::fromHex("e8030000") << 6 << false;
+    QTest::newRow("all nine bytes") << loaded << -1 << true << "";
+    QTest::newRow("longer old file") << QByteArray(64, '\xff') << -1 << true << "";
+    QTest::newRow("write error") << loaded << 0 << false << "";
+    QTest::newRow("write cut at 4") << loaded << 4 << false << "";
+    QTest::newRow("write cut at 8") << loaded << 8 << false << "";
+    QTest::newRow("shorter old file, cut at 6")
+        << QByteArray::fromHex("e8030000") << 6 << false << "";
+    QTest::newRow("another user's file with a hard link elsewhere")
+        << loaded << -1 << false << "hard link";
+    // The update needs the file to itself: a reader's lock fails the save.
+    QTest::newRow("a reader holds a shared lock") << loaded << -1 << false << "shared lock";
 }
 
 void TestSettingsFaults::inPlaceUpdate()
@@ -321,13 +353,26 @@ void TestSettingsFaults::inPlaceUpdate()
     QFETCH(QByteArray, old);
     QFETCH(int, fileSizeLimit);
     QFETCH(bool, saved);
+    QFETCH(QString, beside);
+    const bool root = geteuid() == 0;
+    if (beside == "hard link" && !root)
+        QSKIP("needs root: the file must be another user's than the saver's");
     // The folder takes no new file from the saver, but the file is writable:
     // the save must update the file itself.
     QTemporaryDir dir;
-    QVERIFY(dir.isValid());
+    QTemporaryDir elsewhere;
+    QVERIFY(dir.isValid() && elsewhere.isValid());
     const QString fileName = dir.filePath(QStringLiteral("Tilvex.ini"));
     QVERIFY(writeBytes(fileName, old));
-    const bool root = geteuid() == 0;
+    if (beside == "hard link")
+        QCOMPARE(link(QFile::encodeName(fileName).constData(),
+                      QFile::encodeName(elsewhere.filePath(QStringLiteral("profile"))).constData()),
+                 0);
+    const int reader = open(QFile::encodeName(fileName).constData(), O_RDONLY | O_CLOEXEC);
+    QVERIFY(reader >= 0);
+    const auto closeReader = qScopeGuard([reader] { close(reader); });
+    if (beside == "shared lock")
+        QCOMPARE(flock(reader, LOCK_SH | LOCK_NB), 0);
     QVERIFY(QFile::setPermissions(fileName, QFile::ReadOwner | QFile::WriteOwner |
                                                 QFile::ReadOther | QFile::WriteOther));
     QVERIFY(QFile::setPermissions(
@@ -579,57 +624,172 @@ void TestSettingsFaults::longFolderPath()
 
 void TestSettingsFaults::killedDuringSave_data()
 {
-    QTest::addColumn<long>("call"); // the system call at whose entry the saver dies
-    QTest::newRow("killed at the new file's write") << long(SYS_pwrite64);
-    QTest::newRow("killed at the new file's sync") << long(SYS_fsync);
+    QTest::addColumn<QString>("system"); // "disk" (the temporary folder's), "tmpfs" or "faultyfs"
+    QTest::addColumn<QString>("calls");  // strace's names of the call at whose entry the saver dies
+    QTest::addColumn<int>("when");       // at its nth call
+    QTest::addColumn<bool>("named");     // whether the new file may have a name by then
+    struct Step
+    {
+        const char *name;
+        const char *calls;
+        int when;
+        bool named;
+    };
+    // faultyfs has no unnamed files: its new file is named from the start.
+    const Step steps[] = {{"the new file's write", "pwrite64", 1, false},
+                          {"the new file's sync", "fsync", 1, false},
+                          {"naming the new file", "linkat", 1, false},
+                          {"the rename", "rename,renameat,renameat2", 1, true},
+                          {"the folder's sync", "fsync", 2, true}};
+    for (const char *system : {"disk", "tmpfs", "faultyfs"}) {
+        const bool unnamed = qstrcmp(system, "faultyfs") != 0;
+        for (const Step &step : steps) {
+            if (!unnamed && qstrcmp(step.calls, "linkat") == 0)
+                continue;
+            QTest::addRow("%s, killed at %s", system, step.name)
+                << system << step.calls << step.when << (step.named || !unnamed);
+        }
+    }
 }
 
 void TestSettingsFaults::killedDuringSave()
 {
-    QFETCH(long, call);
-    // A kill before the rename leaves the old file whole and nothing beside it.
+    QFETCH(QString, system);
+    QFETCH(QString, calls);
+    QFETCH(int, when);
+    QFETCH(bool, named);
+    const QString strace = QStandardPaths::findExecutable(QStringLiteral("strace"));
+    if (strace.isEmpty())
+        QSKIP("strace is not installed (tools/deps test installs it)");
+    if (system != "disk" && geteuid() != 0)
+        QSKIP("needs root: the file system is mounted for the test");
+    if (system == "faultyfs" && !QFileInfo::exists(QStringLiteral("/dev/fuse")))
+        QSKIP("no /dev/fuse here: FUSE file systems cannot be mounted");
+    QTemporaryDir logs;
+    QTemporaryDir dir;
+    QTemporaryDir backing;
+    QVERIFY(logs.isValid() && dir.isValid() && backing.isValid());
+    const QByteArray mountPoint = QFile::encodeName(dir.path());
+    std::unique_ptr<Mount> fuse;
+    if (system == "tmpfs") {
+        QCOMPARE(mount("tmpfs", mountPoint.constData(), "tmpfs", 0, "size=1m,mode=0700"), 0);
+    } else if (system == "faultyfs") {
+#ifdef FAULTYFS
+        fuse = std::make_unique<Mount>(
+            QStringLiteral(FAULTYFS),
+            QStringList{backing.path(), dir.path(), QStringLiteral("none")}, dir.path());
+        QVERIFY2(fuse->waitUntilMounted(), qPrintable(fuse->errors()));
+#else
+        QSKIP("built without libfuse3 (tools/deps test installs it)");
+#endif
+    }
+    const auto unmount = qScopeGuard([&] {
+        if (system == "tmpfs")
+            umount2(mountPoint.constData(), MNT_DETACH);
+    });
+    const QString fileName = dir.filePath(QStringLiteral("Tilvex.ini"));
+    QVERIFY(writeBytes(fileName, Loaded));
+    const auto everything = QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden;
+
+    // The child waits for a line before it saves.
+    const QString trace = logs.filePath(QStringLiteral("trace"));
+    QProcess child;
+    child.start(strace,
+                {QStringLiteral("-f"), QStringLiteral("-q"), QStringLiteral("-o"), trace,
+                 QStringLiteral("-e"), QStringLiteral("trace=") + calls, QStringLiteral("-e"),
+                 QStringLiteral("inject=%1:signal=SIGKILL:when=%2").arg(calls).arg(when),
+                 QCoreApplication::applicationFilePath(), QString::fromLatin1(KilledChildOption),
+                 fileName});
+    QVERIFY2(child.waitForStarted(), qPrintable(child.errorString()));
+    child.write("go\n");
+    child.closeWriteChannel();
+    QVERIFY(child.waitForFinished());
+    const QByteArray traced = readBytes(trace);
+    QVERIFY2(traced.contains("+++ killed by SIGKILL"), traced.constData());
+
+    // Old bytes or new, whole; and before its name the new file is nowhere.
+    const QByteArray saved = QByteArray::fromHex("000004000000000000");
+    const QByteArray now = readBytes(fileName);
+    QVERIFY2(now == Loaded || now == saved, now.toHex().constData());
+    if (!named)
+        QCOMPARE(QDir(dir.path()).entryList(everything), QStringList{QStringLiteral("Tilvex.ini")});
+
+    // An hour on, as the next save may well come, what the kill left is stale.
+    for (const QString &entry : QDir(dir.path()).entryList(everything)) {
+        const timespec hoursAgo{time(nullptr) - 2 * 60 * 60, 0};
+        const timespec times[2] = {hoursAgo, hoursAgo};
+        if (entry != QLatin1String("Tilvex.ini"))
+            QCOMPARE(utimensat(AT_FDCWD, QFile::encodeName(dir.filePath(entry)).constData(), times,
+                               AT_SYMLINK_NOFOLLOW),
+                     0);
+    }
+    setSettingsFile(NativePath::fromString(fileName));
+    Globals::setSettings(Second);
+    MessageRecorder messages;
+    QVERIFY(SaveSettings(true));
+    QCOMPARE(readBytes(fileName), encodeSettingsRecord(Second));
+    QCOMPARE(QDir(dir.path()).entryList(everything), QStringList{QStringLiteral("Tilvex.ini")});
+}
+
+void TestSettingsFaults::staleTemporaries_data()
+{
+    QTest::addColumn<QByteArray>("name"); // put beside the file
+    QTest::addColumn<QString>("kind");    // "file" or "link"
+    QTest::addColumn<bool>("ours");       // the player's, or another user's
+    QTest::addColumn<int>("age");         // minutes since it was written
+    QTest::addColumn<bool>("swept");
+    const QByteArray temporary = ".Tilvex.ini.k3x9q0";
+    QTest::newRow("stale temporary file") << temporary << "file" << true << 120 << true;
+    // Another instance's save under way.
+    QTest::newRow("temporary file of a save under way")
+        << temporary << "file" << true << 0 << false;
+    QTest::newRow("another user's stale temporary file")
+        << temporary << "file" << false << 120 << false;
+    QTest::newRow("link under a temporary name") << temporary << "link" << true << 120 << false;
+    QTest::newRow("another file's temporary name")
+        << QByteArray(".Tilvex.ink.k3x9q0") << "file" << true << 120 << false;
+    QTest::newRow("more after the temporary name")
+        << QByteArray(".Tilvex.ini.k3x9q0.bak") << "file" << true << 120 << false;
+    QTest::newRow("capitals, which base 36 never writes")
+        << QByteArray(".Tilvex.ini.K3X9Q0") << "file" << true << 120 << false;
+    QTest::newRow("more digits than 64 bits take")
+        << QByteArray(".Tilvex.ini.") + QByteArray(14, '1') << "file" << true << 120 << false;
+}
+
+void TestSettingsFaults::staleTemporaries()
+{
+    QFETCH(QByteArray, name);
+    QFETCH(QString, kind);
+    QFETCH(bool, ours);
+    QFETCH(int, age);
+    QFETCH(bool, swept);
+    if (!ours && geteuid() != 0)
+        QSKIP("needs root: the file must belong to another user");
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString fileName = dir.filePath(QStringLiteral("Tilvex.ini"));
     QVERIFY(writeBytes(fileName, Loaded));
-
-    QProcess child;
-    child.start(QCoreApplication::applicationFilePath(),
-                {QString::fromLatin1(KilledChildOption), fileName});
-    QVERIFY2(child.waitForStarted(), qPrintable(child.errorString()));
-    const pid_t pid = pid_t(child.processId());
-    // Traced from before its save starts: it waits for a line first.
-    QCOMPARE(
-        ptrace(PTRACE_SEIZE, pid, nullptr, reinterpret_cast<void *>(long(PTRACE_O_TRACESYSGOOD))),
-        0L);
-    QCOMPARE(ptrace(PTRACE_INTERRUPT, pid, nullptr, nullptr), 0L);
-    int status = 0;
-    QCOMPARE(waitpid(pid, &status, __WALL), pid);
-    child.write("go\n");
-    QVERIFY(child.waitForBytesWritten());
-    bool killed = false;
-    for (int stops = 0; stops < 100000 && !killed; ++stops) {
-        if (ptrace(PTRACE_SYSCALL, pid, nullptr, nullptr) != 0 ||
-            waitpid(pid, &status, __WALL) != pid || !WIFSTOPPED(status))
-            break;
-        if (WSTOPSIG(status) != (SIGTRAP | 0x80))
-            continue;
-        __ptrace_syscall_info info = {};
-        if (ptrace(PTRACE_GET_SYSCALL_INFO, pid, reinterpret_cast<void *>(sizeof info), &info) >
-                0 &&
-            info.op == PTRACE_SYSCALL_INFO_ENTRY && long(info.entry.nr) == call) {
-            kill(pid, SIGKILL);
-            killed = true;
-        }
+    const QByteArray planted = QFile::encodeName(dir.path()) + '/' + name;
+    const QString other = dir.filePath(QStringLiteral("other"));
+    if (kind == "link") {
+        QVERIFY(writeBytes(other, Loaded));
+        QCOMPARE(symlink(QFile::encodeName(other).constData(), planted.constData()), 0);
+    } else {
+        QVERIFY(writeBytes(QFile::decodeName(planted), Loaded));
     }
-    if (!killed)
-        kill(pid, SIGKILL);
-    QVERIFY(child.waitForFinished());
-    QVERIFY2(killed, "the saver never made the call");
+    if (!ours)
+        QCOMPARE(lchown(planted.constData(), Nobody, NoGroup), 0);
+    const timespec then{time(nullptr) - age * 60, 0};
+    const timespec times[2] = {then, then};
+    QCOMPARE(utimensat(AT_FDCWD, planted.constData(), times, AT_SYMLINK_NOFOLLOW), 0);
 
-    QCOMPARE(readBytes(fileName), Loaded);
-    QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
-             QStringList{QStringLiteral("Tilvex.ini")});
+    setSettingsFile(NativePath::fromString(fileName));
+    Globals::setSettings(Second);
+    MessageRecorder messages;
+    QVERIFY(SaveSettings(true));
+    struct stat status;
+    QCOMPARE(lstat(planted.constData(), &status) != 0, swept);
+    QCOMPARE(readBytes(fileName), encodeSettingsRecord(Second));
 }
 
 void TestSettingsFaults::fileReplacedBeforeSave_data()
@@ -646,6 +806,10 @@ void TestSettingsFaults::fileReplacedBeforeSave_data()
     QTest::newRow("link to a device node") << "link to device" << false;
     // A file of the kernel's own, which takes writes: this process's name.
     QTest::newRow("link into /proc") << "link into proc" << false;
+    // Another user planted it, to have the player's save overwrite another
+    // file of the player's: never followed where others may write.
+    QTest::newRow("link planted in a group-writable folder") << "planted link 770" << false;
+    QTest::newRow("link planted in a sticky group-writable folder") << "planted link 1770" << false;
 }
 
 void TestSettingsFaults::fileReplacedBeforeSave()
@@ -656,7 +820,9 @@ void TestSettingsFaults::fileReplacedBeforeSave()
     QVERIFY(dir.isValid());
     const QString fileName = dir.filePath(QStringLiteral("Tilvex.ini"));
     const QString device = replacement == "link into proc" ? QStringLiteral("/proc/self/comm")
-                                                           : dir.filePath(QStringLiteral("null"));
+                           : replacement.startsWith(QLatin1String("planted link"))
+                               ? dir.filePath(QStringLiteral("profile"))
+                               : dir.filePath(QStringLiteral("null"));
     QVERIFY(writeBytes(fileName, Loaded));
     LoadSettings(NativePath::fromString(fileName));
     QCOMPARE(Globals::settings(), (SettingsRecord{100, 1, true}));
@@ -677,6 +843,14 @@ void TestSettingsFaults::fileReplacedBeforeSave()
         QVERIFY(QFile::link(device, fileName));
     } else if (replacement == "link into proc") {
         QVERIFY(QFile::link(device, fileName));
+    } else if (replacement.startsWith(QLatin1String("planted link"))) {
+        if (geteuid() != 0)
+            QSKIP("needs root: the link must belong to another user");
+        QVERIFY(writeBytes(device, "export PATH\n"));
+        const mode_t mode = mode_t(replacement.section(QLatin1Char(' '), 2).toUInt(nullptr, 8));
+        QCOMPARE(chmod(QFile::encodeName(dir.path()).constData(), mode), 0);
+        QVERIFY(QFile::link(device, fileName));
+        QCOMPARE(lchown(QFile::encodeName(fileName).constData(), Nobody, NoGroup), 0);
     }
     const QString before = describe(fileName);
     const QString deviceBefore = describe(device);

@@ -10,6 +10,8 @@
 #include "tests/common/messagerecorder.h"
 #include "tests/common/settingsrecordtext.h"
 
+#include "buildfacts.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -35,7 +37,8 @@ namespace {
 // FILE saves the same to FILE and prints "saved" or "failed" and, for each
 // error dialog, its text and the file's bytes in hex at that moment, as
 // "text|hex". --hold FILE opens FILE for itself alone and prints "held", until
-// its input ends.
+// its input ends; --hold FILE writing opens it for writing, as a program half
+// way through writing it does, sharing it with readers and writers.
 constexpr char PlaceAndSaveOption[] = "--place-and-save";
 constexpr char SaveOption[] = "--save";
 constexpr char HoldOption[] = "--hold";
@@ -78,11 +81,12 @@ int runSave(const QString &fileName)
     return 0;
 }
 
-int runHold(const QString &fileName)
+int runHold(const QString &fileName, bool writing)
 {
     const HANDLE file =
         CreateFileW(reinterpret_cast<const wchar_t *>(QDir::toNativeSeparators(fileName).utf16()),
-                    GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+                    GENERIC_READ | GENERIC_WRITE, writing ? FILE_SHARE_READ | FILE_SHARE_WRITE : 0,
+                    nullptr, OPEN_EXISTING, 0, nullptr);
     if (file == INVALID_HANDLE_VALUE)
         return 2;
     printLine(QStringLiteral("held"));
@@ -194,10 +198,13 @@ QStringList linesOf(const QByteArray &output)
 class Holder
 {
 public:
-    explicit Holder(const QString &fileName)
+    // writing: as a program writing it, sharing it with readers and writers.
+    explicit Holder(const QString &fileName, bool writing = false)
     {
-        m_process.start(QCoreApplication::applicationFilePath(),
-                        {QString::fromLatin1(HoldOption), fileName});
+        QStringList arguments{QString::fromLatin1(HoldOption), fileName};
+        if (writing)
+            arguments << QStringLiteral("writing");
+        m_process.start(QCoreApplication::applicationFilePath(), arguments);
         m_held = m_process.waitForReadyRead(60000) && m_process.readLine().trimmed() == "held";
     }
     ~Holder()
@@ -232,6 +239,7 @@ private slots:
     void heldByAnotherProgram();
     void cutShort_data();
     void cutShort();
+    void reparsePoint();
 
 private:
     // Runs "copy.exe" in folder in the given mode; its output lines. Through
@@ -346,23 +354,30 @@ void TestSettingsFileWin::place_data()
     QTest::addColumn<bool>("deep");       // the folder's path is longer than MAX_PATH
     QTest::addColumn<bool>("perUser");
     QTest::addColumn<bool>("saved");
+    QTest::addColumn<bool>("installed"); // the install's mark beside the program
 
-    QTest::newRow("beside the program") << true << "none" << false << false << true;
-    QTest::newRow("beside, replacing the file") << true << "file" << false << false << true;
+    QTest::newRow("beside the program") << true << "none" << false << false << true << false;
+    QTest::newRow("beside, replacing the file")
+        << true << "file" << false << false << true << false;
     QTest::newRow("beside, in a folder deeper than MAX_PATH")
-        << true << "none" << true << false << true;
+        << true << "none" << true << false << true << false;
     QTest::newRow("beside, the file marked read-only")
-        << true << "read-only" << false << false << false;
+        << true << "read-only" << false << false << false << false;
     QTest::newRow("beside, a folder named Tilvex.ini")
-        << true << "folder" << false << false << false;
+        << true << "folder" << false << false << false << false;
     QTest::newRow("read-only folder, writable file: in place")
-        << false << "file" << false << false << true;
+        << false << "file" << false << false << true << false;
     QTest::newRow("read-only folder, no file: the player's own")
-        << false << "none" << false << true << true;
+        << false << "none" << false << true << true << false;
     QTest::newRow("read-only folder and file: the player's own")
-        << false << "read-only" << false << true << true;
+        << false << "read-only" << false << true << true << false;
     QTest::newRow("read-only folder, a folder named Tilvex.ini: the player's own")
-        << false << "folder" << false << true << true;
+        << false << "folder" << false << true << true << false;
+    // Nothing lands in an install, even from one who may write there.
+    QTest::newRow("installed, writable folder: the player's own")
+        << true << "none" << false << true << true << true;
+    QTest::newRow("installed, writable file: the player's own")
+        << true << "file" << false << true << true << true;
 }
 
 // A copy of the program in a folder of each kind finds its place from its
@@ -374,6 +389,7 @@ void TestSettingsFileWin::place()
     QFETCH(bool, deep);
     QFETCH(bool, perUser);
     QFETCH(bool, saved);
+    QFETCH(bool, installed);
     if ((!folderWritable || deep) && !Host::available())
         QSKIP("the folder's rights and its long path go through Wine's host");
 
@@ -384,6 +400,9 @@ void TestSettingsFileWin::place()
     }
     QVERIFY(QDir().mkpath(folder));
     QVERIFY(QFile::copy(QCoreApplication::applicationFilePath(), folder + "/copy.exe"));
+    if (installed)
+        QVERIFY(writeBytes(folder + QLatin1Char('/') + QLatin1String(BuildFacts::installedMarker),
+                           "installed\n"));
     const QString beside = folder + QStringLiteral("/Tilvex.ini");
     if (inPlace == "file" || inPlace == "read-only")
         QVERIFY(writeBytes(beside, Old));
@@ -420,18 +439,23 @@ void TestSettingsFileWin::place()
 void TestSettingsFileWin::heldByAnotherProgram_data()
 {
     QTest::addColumn<bool>("save");
-    QTest::newRow("loading: the values with no file, silently") << false;
-    QTest::newRow("saving: the error, and the old bytes whole") << true;
+    QTest::addColumn<bool>("writing"); // held for writing, shared, rather than for itself alone
+    QTest::newRow("loading: the values with no file, silently") << false << false;
+    QTest::newRow("saving: the error, and the old bytes whole") << true << false;
+    // It may be half way through the record: never read alongside it.
+    QTest::newRow("loading beside a writer that shares it: the values with no file, silently")
+        << false << true;
 }
 
-// Another program holding the file open for itself alone: nothing here waits.
+// Another program holding the file open: nothing here waits.
 void TestSettingsFileWin::heldByAnotherProgram()
 {
     QFETCH(bool, save);
+    QFETCH(bool, writing);
     const QString fileName = m_dir->filePath(QStringLiteral("Tilvex.ini"));
     QVERIFY(writeBytes(fileName, Old));
     {
-        Holder holder(fileName);
+        Holder holder(fileName, writing);
         QVERIFY(holder.held());
         MessageRecorder messages;
         if (save) {
@@ -511,6 +535,47 @@ void TestSettingsFileWin::cutShort()
         QCOMPARE(FileIdentity(fileName), before);
 }
 
+// A reparse point in the file's place may lead anywhere: neither loading nor
+// saving follows it. Where Wine presents none, there is nothing to test.
+void TestSettingsFileWin::reparsePoint()
+{
+    const QString target = m_dir->filePath(QStringLiteral("elsewhere.ini"));
+    QVERIFY(writeBytes(target, Old));
+    const QString fileName = m_dir->filePath(QStringLiteral("Tilvex.ini"));
+    const std::wstring link = nativeOf(fileName).toStdWString();
+    // SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE, which older headers lack.
+    constexpr DWORD Unprivileged = 0x2;
+    const bool made =
+        CreateSymbolicLinkW(link.c_str(), nativeOf(target).toStdWString().c_str(), Unprivileged);
+    const DWORD error = made ? 0 : GetLastError();
+    // Wine may say it made one and make nothing.
+    const bool there = GetFileAttributesW(link.c_str()) != INVALID_FILE_ATTRIBUTES;
+    if (!there && Host::available()) {
+        // The host's own link, however Wine shows it.
+        const std::optional<int> status =
+            Host::run(m_dir->path(),
+                      "ln -s '" + Host::unixPath(target) + "' '" + Host::unixPath(fileName) + '\'');
+        QCOMPARE(status, std::optional<int>(0));
+    }
+    const DWORD attributes = GetFileAttributesW(link.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_REPARSE_POINT))
+        QSKIP(qPrintable(QStringLiteral("Wine presents no reparse point here: CreateSymbolicLinkW "
+                                        "%1, and %2 shows with attributes %3")
+                             .arg(made ? QStringLiteral("said it made one")
+                                       : QStringLiteral("failed with %1").arg(error))
+                             .arg(there ? QStringLiteral("it") : QStringLiteral("the host's link"))
+                             .arg(attributes, 0, 16)));
+
+    MessageRecorder messages;
+    LoadSettings(NativePath::fromString(fileName));
+    QCOMPARE(Globals::settings(), (SettingsRecord{32, 0, false}));
+    QVERIFY(messages.texts.isEmpty());
+    Globals::setSettings({262144, 0, false});
+    QVERIFY(!SaveSettings(true));
+    QCOMPARE(messages.texts, QStringList{ExpectedText::saveError(fileName)});
+    QCOMPARE(readBytes(target), Old);
+}
+
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
@@ -519,8 +584,9 @@ int main(int argc, char *argv[])
         return runPlaceAndSave();
     if (arguments.size() == 3 && arguments[1] == QLatin1String(SaveOption))
         return runSave(arguments[2]);
-    if (arguments.size() == 3 && arguments[1] == QLatin1String(HoldOption))
-        return runHold(arguments[2]);
+    if ((arguments.size() == 3 || arguments.size() == 4) &&
+        arguments[1] == QLatin1String(HoldOption))
+        return runHold(arguments[2], arguments.size() == 4);
     TestSettingsFileWin test;
     return QTest::qExec(&test, argc, argv);
 }

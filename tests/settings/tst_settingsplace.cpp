@@ -23,6 +23,7 @@ void TestSettingsPlace::choose_data()
     QTest::addColumn<bool>("folderWritable");
     QTest::addColumn<bool>("fileWritable");
     QTest::addColumn<QString>("perUserFolder");
+    QTest::addColumn<bool>("installed");
     QTest::addColumn<QString>("fileName");
     QTest::addColumn<bool>("perUser");
 
@@ -31,18 +32,26 @@ void TestSettingsPlace::choose_data()
     const QString beside = QStringLiteral("/usr/games/Tilvex.ini");
     const QString inOwn = QStringLiteral("/home/player/.config/tilvex/Tilvex.ini");
 
-    QTest::newRow("writable folder") << games << true << false << own << beside << false;
+    QTest::newRow("writable folder") << games << true << false << own << false << beside << false;
     QTest::newRow("writable file in a read-only folder")
-        << games << false << true << own << beside << false;
+        << games << false << true << own << false << beside << false;
     QTest::newRow("read-only folder, no writable file")
-        << games << false << false << own << inOwn << true;
-    QTest::newRow("unknown folder") << QString() << true << true << own << inOwn << true;
-    QTest::newRow("program at the root") << "/" << true << false << own << "/Tilvex.ini" << false;
+        << games << false << false << own << false << inOwn << true;
+    QTest::newRow("unknown folder") << QString() << true << true << own << false << inOwn << true;
+    QTest::newRow("program at the root")
+        << "/" << true << false << own << false << "/Tilvex.ini" << false;
     // Never a path relative to whatever the working folder is.
     QTest::newRow("no folder of the player's own")
-        << games << false << false << QString() << QString() << false;
+        << games << false << false << QString() << false << QString() << false;
     QTest::newRow("writable folder, no folder of the player's own")
-        << games << true << false << QString() << beside << false;
+        << games << true << false << QString() << false << beside << false;
+    // Nothing is written into an install, even by one who may write there.
+    QTest::newRow("installed, writable folder")
+        << games << true << false << own << true << inOwn << true;
+    QTest::newRow("installed, writable file")
+        << games << false << true << own << true << inOwn << true;
+    QTest::newRow("installed, no folder of the player's own")
+        << games << true << true << QString() << true << QString() << false;
 }
 
 void TestSettingsPlace::choose()
@@ -51,12 +60,13 @@ void TestSettingsPlace::choose()
     QFETCH(bool, folderWritable);
     QFETCH(bool, fileWritable);
     QFETCH(QString, perUserFolder);
+    QFETCH(bool, installed);
     QFETCH(QString, fileName);
     QFETCH(bool, perUser);
 
     const SettingsPlace place =
         chooseSettingsPlace({NativePath::fromString(programFolder), folderWritable, fileWritable,
-                             NativePath::fromString(perUserFolder)});
+                             NativePath::fromString(perUserFolder), installed});
     QCOMPARE(place.fileName.toString(), QDir::toNativeSeparators(fileName));
     QCOMPARE(place.perUser, perUser);
 }

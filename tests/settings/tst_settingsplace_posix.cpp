@@ -5,6 +5,8 @@
 #include "settings/settingsplace.h"
 #include "tests/common/childlimits_posix.h"
 
+#include "buildfacts.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -123,7 +125,9 @@ void TestSettingsPlacePosix::currentPlace_data()
     QTest::addColumn<QByteArray>("folder"); // under a temporary folder
     QTest::addColumn<QString>("file");      // "none", "writable", "read-only" or "folder"
     QTest::addColumn<bool>("folderWritable");
-    QTest::addColumn<QString>("start"); // "copy", "deleted copy" or "memory file"
+    // "copy", "installed copy" (the install's mark beside it), the same "as root",
+    // "deleted copy" or "memory file"
+    QTest::addColumn<QString>("start");
     QTest::addColumn<bool>("beside");
 
     QTest::newRow("writable folder") << QByteArray("games") << "none" << true << "copy" << true;
@@ -145,6 +149,11 @@ void TestSettingsPlacePosix::currentPlace_data()
         << QByteArray("games") << "none" << true << "deleted copy" << false;
     QTest::newRow("started from a memory file")
         << QByteArray("games") << "none" << true << "memory file" << false;
+    // Nothing lands in an install, not even from one who may write there.
+    QTest::newRow("installed copy run as root")
+        << QByteArray("games") << "none" << true << "installed copy as root" << false;
+    QTest::newRow("installed copy, writable file in a read-only folder")
+        << QByteArray("games") << "writable" << false << "installed copy" << false;
 }
 
 void TestSettingsPlacePosix::currentPlace()
@@ -155,6 +164,9 @@ void TestSettingsPlacePosix::currentPlace()
     QFETCH(QString, start);
     QFETCH(bool, beside);
     const bool root = geteuid() == 0;
+    const bool asRoot = start == "installed copy as root";
+    if (asRoot && !root)
+        QSKIP("needs root: the copy runs as root");
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     // Names QDir cannot spell, and paths past PATH_MAX, are for rm to remove.
@@ -184,6 +196,12 @@ void TestSettingsPlacePosix::currentPlace()
     } else if (file == "folder") {
         QCOMPARE(mkdirat(folderFd, "Tilvex.ini", 0777), 0);
         QCOMPARE(fchmodat(folderFd, "Tilvex.ini", 0777, 0), 0);
+    }
+    if (start.startsWith(QLatin1String("installed copy"))) {
+        const int fd =
+            openat(folderFd, BuildFacts::installedMarker, O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+        QVERIFY(fd >= 0);
+        close(fd);
     }
     // The child runs as a user the folder's modes bind: nobody, when this is root.
     QCOMPARE(fchmod(folderFd, folderWritable ? 0777 : root ? 0755 : 0555), 0);
@@ -219,7 +237,7 @@ void TestSettingsPlacePosix::currentPlace()
     environment.insert(QStringLiteral("XDG_CONFIG_HOME"), QStringLiteral("/xdg"));
     child.setProcessEnvironment(environment);
     // The memory file lives in this process's /proc, which only its own user reaches.
-    const bool drop = root && start != "memory file";
+    const bool drop = root && start != "memory file" && !asRoot;
     limitChild(child, -1, drop);
     child.start(launcher, {QString::fromLatin1(PlaceChildOption)});
     QVERIFY2(child.waitForStarted(), qPrintable(child.errorString()));

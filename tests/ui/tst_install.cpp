@@ -94,6 +94,9 @@ void TestInstall::install()
     const QFileInfo program(prefix + QStringLiteral("/bin/tilvex"));
     QVERIFY(program.isFile());
     QVERIFY(program.isExecutable());
+    // The mark that keeps every player's settings out of the install.
+    QVERIFY(QFileInfo(prefix + QStringLiteral("/bin/") + QLatin1String(BuildFacts::installedMarker))
+                .isFile());
 
     for (const int size : BuildFacts::iconSizes) {
         const QImage icon(prefix +
