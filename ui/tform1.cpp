@@ -4,6 +4,7 @@
 #include "game/newgame.h"
 #include "game/title.h"
 #include "game/tpanel15.h"
+#include "platform/dialogform.h"
 #include "platform/fixedwindow.h"
 #include "platform/foldedtrigger.h"
 #include "platform/formfont.h"
@@ -109,7 +110,13 @@ void TForm1::FormResize()
     // The outer size holds the frame as well; the frame is known only once
     // the window system has placed the window (none offscreen or without a
     // window manager), so this runs again whenever the geometry changes.
-    keepOuterSize(this, outerSize(), boardContent(menuBar()->sizeHint().height()));
+    // The board's rows start below the menu bar; its height ends on a whole
+    // device pixel, or a fractional scale cuts each tile's bottom line.
+    const int menuHeight =
+        wholeLength(0, menuBar()->sizeHint().height(), menuBar()->devicePixelRatioF());
+    if (menuBar()->minimumHeight() != menuHeight)
+        menuBar()->setFixedHeight(menuHeight);
+    keepOuterSize(this, outerSize(), boardContent(menuHeight));
 }
 
 void TForm1::resizeEvent(QResizeEvent *event)

@@ -265,36 +265,69 @@ def set_dpi(session, dpi):
 
 
 def visible_within_border(geometry, wanted):
-    """geometry's visible rectangle if it is wanted within a border of Windows' own
-    (left, right and below, of any width it has at this scale); else None."""
+    """geometry's visible rectangle if it is wanted, give or take the pixel a
+    fractional scale rounds, within a border of Windows' own (left, right and
+    below, of any width it has at this scale); else None."""
     left, top, width, height = geometry
-    border = height - wanted[1]
-    if 0 <= border <= 12 and width == wanted[0] + 2 * border:
-        return left + border, top, wanted[0], wanted[1]
+    for border in range(0, 13):
+        if abs(height - border - wanted[1]) <= 1 and abs(width - 2 * border - wanted[0]) <= 1:
+            return left + border, top, width - 2 * border, height - border
     return None
 
 
-def case_scaled(args):
-    # At 144 dots per inch every size is half as large again: Qt scales the
-    # 96-dpi sizes, and Windows its frame.
-    with WineSession(args.program, state_of(args), start=False) as session:
-        try:
-            set_dpi(session, 144)
-            session.game = session.wine([session.game_path], log="tilvex.log")
-            window = wait_for("the main window", lambda: session.find_window(TITLE),
-                              timeout=START_PATIENCE)
-            wanted = (OUTER_SIZE[0] * 3 // 2, OUTER_SIZE[1] * 3 // 2)
-            left, top, _, _ = wait_for(
-                f"a window of {wanted} within its border",
-                lambda: visible_within_border(session.outer_geometry(window), wanted))
-            off_centre = (2 * left + wanted[0] - SCREEN[0], 2 * top + wanted[1] - SCREEN[1])
-            check(all(abs(d) <= 2 for d in off_centre),
-                  f"the window sits at {left},{top}, not centred on the {SCREEN} screen")
-            session.focus(window)
-            session.key("Escape")
-            check(session.wait_exit() == 0, "the game did not end cleanly")
-        finally:
-            set_dpi(session, 96)
+def check_field_edge(session, dialog, scale):
+    """The settings' step field has its right edge (column 272 of 290 at 96 dpi):
+    a column about it differs from the dialog's plain background further right."""
+    left, top, width, height = session.outer_geometry(dialog)
+    client = (round(290 * scale), round(225 * scale))
+    border = (width - client[0]) // 2
+    origin = (left + border, top + height - border - client[1])
+    screen_width, pixels, _ = session.screenshot()
+
+    def column(x, rows):
+        offset = lambda y: ((origin[1] + y) * screen_width + origin[0] + x) * 3
+        return [pixels[offset(y):offset(y) + 3] for y in rows]
+
+    rows = range(round(23 * scale), round(37 * scale))
+    edge = round(273 * scale) - 1
+    background = column(round(282 * scale), rows)
+    check(any(column(x, rows) != background for x in (edge - 1, edge, edge + 1)),
+          f"the step field has no right edge near column {edge} at scale {scale}")
+
+
+def scaled_case(dpi):
+    """The game at dpi dots per inch: the 96-dpi sizes scaled by dpi / 96 and
+    Windows' frame at its own scale, centred, and the settings whole."""
+    scale = dpi / 96
+
+    def case(args):
+        with WineSession(args.program, state_of(args), start=False) as session:
+            try:
+                set_dpi(session, dpi)
+                session.game = session.wine([session.game_path], log="tilvex.log")
+                window = wait_for("the main window", lambda: session.find_window(TITLE),
+                                  timeout=START_PATIENCE)
+                session.window = window
+                wanted = (round(OUTER_SIZE[0] * scale), round(OUTER_SIZE[1] * scale))
+                left, top, _, _ = wait_for(
+                    f"a window of {wanted} within its border",
+                    lambda: visible_within_border(session.outer_geometry(window), wanted))
+                off_centre = (2 * left + wanted[0] - SCREEN[0], 2 * top + wanted[1] - SCREEN[1])
+                check(all(abs(d) <= 3 for d in off_centre),
+                      f"the window sits at {left},{top}, not centred on the {SCREEN} screen")
+                session.focus(window)
+                session.key("ctrl+o")
+                dialog = session.wait_window("Настройка")
+                check_field_edge(session, dialog, scale)
+                session.focus(dialog)
+                session.key("Escape")
+                session.wait_gone(dialog)
+                session.focus(window)
+                session.key("Escape")
+                check(session.wait_exit() == 0, "the game did not end cleanly")
+            finally:
+                set_dpi(session, 96)
+    return case
 
 
 def check_eight_steps(session):
@@ -465,7 +498,8 @@ CASES = {
     "windows_new_game": case_new_game,
     "windows_moves": case_moves,
     "windows_about": case_about,
-    "windows_scaled": case_scaled,
+    # 125 %, the most common laptop setting, 150 % and 175 %.
+    **{f"windows_scaled_{dpi}": scaled_case(dpi) for dpi in (120, 144, 168)},
     "windows_settings": case_settings,
     "windows_per_user": case_per_user,
     "windows_shortcuts_ru": case_shortcuts_ru,
