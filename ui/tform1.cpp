@@ -8,6 +8,7 @@
 #include "platform/fixedwindow.h"
 #include "platform/foldedtrigger.h"
 #include "platform/formfont.h"
+#include "platform/inputhold.h"
 #include "platform/panelgrid.h"
 #include "platform/screencentre.h"
 #include "settings/tform2.h"
@@ -60,7 +61,9 @@ TForm1::TForm1(const QStringList &fontFamilies, QWidget *parent) : QMainWindow(p
         });
     };
     folded(N2, &TForm1::N2Click);
-    connect(MenuVictoryPosition, &QAction::triggered, this, &TForm1::MenuVictoryPositionClick);
+    // Only a screen reader reaches it during a drawn walk; it waits for the walk's end.
+    connect(MenuVictoryPosition, &QAction::triggered, this,
+            [this] { whenInputFree(this, [this] { MenuVictoryPositionClick(); }); });
     folded(N5, &TForm1::N5Click);
     folded(N7, &TForm1::N7Click);
 

@@ -330,6 +330,26 @@ def scaled_case(dpi):
     return case
 
 
+def case_liveness(args):
+    """A long drawn walk: Windows never counts the game hung, and a click
+    during the walk waits for its end."""
+    watcher = os.path.join(os.path.dirname(os.path.abspath(args.program)),
+                           "tilvex-hungwatch.exe")
+    with WineSession(args.program, state_of(args),
+                     settings=settings_record(262144, 0, True)) as session:
+        session.key("ctrl+n")
+        watch = session.wine([watcher, "20"], log="hungwatch.log")
+        wait_for("the walk to start",
+                 lambda: (session.title(session.window) or "").startswith("Расчёт ("))
+        # The game menu's title in the menu bar: handled, it would drop its menu.
+        left, top, _, _ = session.geometry(session.window)
+        session.click(left + session.board_origin[0] + 12, top + session.board_origin[1] - 10)
+        status = watch.wait(timeout=120)
+        check(status == 0, f"IsHungAppWindow during the walk: {session.log('hungwatch.log')}")
+        check(session.windows() == [session.window], "a click during the walk opened the menu")
+        print(session.log("hungwatch.log").strip())
+
+
 def check_eight_steps(session):
     """The saved count is in force: the first walk stops after 8 steps."""
     session.focus(session.window)
@@ -501,6 +521,7 @@ CASES = {
     # 125 %, the most common laptop setting, 150 % and 175 %.
     **{f"windows_scaled_{dpi}": scaled_case(dpi) for dpi in (120, 144, 168)},
     "windows_settings": case_settings,
+    "windows_liveness": case_liveness,
     "windows_per_user": case_per_user,
     "windows_shortcuts_ru": case_shortcuts_ru,
     "windows_installer": case_installer,
