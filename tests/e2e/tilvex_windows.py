@@ -276,8 +276,9 @@ def visible_within_border(geometry, wanted):
 
 
 def check_field_edge(session, dialog, scale):
-    """The settings' step field has its right edge (column 272 of 290 at 96 dpi):
-    a column about it differs from the dialog's plain background further right."""
+    """The settings' step field (columns 230 to 272 of 290 at 96 dpi) keeps its
+    right edge: the last column that differs from the dialog's background right
+    of it is the field's frame, not its blank inside cut off."""
     left, top, width, height = session.outer_geometry(dialog)
     client = (round(290 * scale), round(225 * scale))
     border = (width - client[0]) // 2
@@ -288,11 +289,14 @@ def check_field_edge(session, dialog, scale):
         offset = lambda y: ((origin[1] + y) * screen_width + origin[0] + x) * 3
         return [pixels[offset(y):offset(y) + 3] for y in rows]
 
-    rows = range(round(23 * scale), round(37 * scale))
-    edge = round(273 * scale) - 1
-    background = column(round(282 * scale), rows)
-    check(any(column(x, rows) != background for x in (edge - 1, edge, edge + 1)),
-          f"the step field has no right edge near column {edge} at scale {scale}")
+    rows = range(round(25 * scale), round(34 * scale))
+    inside = column(round(262 * scale), rows)
+    background = column(round(284 * scale), rows)
+    check(inside != background, "the step field cannot be told from the dialog")
+    last = max(x for x in range(round(262 * scale), round(284 * scale))
+               if column(x, rows) != background)
+    check(column(last, rows) != inside,
+          f"the step field has no right edge at scale {scale}: its inside ends at column {last}")
 
 
 def scaled_case(dpi):
