@@ -105,6 +105,8 @@ void placeControl(QWidget *control, const char *name, const QRect &geometry)
     control->setGeometry(placed);
 }
 
+namespace {
+
 void growToWholePixels(QWidget *window)
 {
     const qreal scale = window->devicePixelRatioF();
@@ -117,4 +119,51 @@ void growToWholePixels(QWidget *window)
         if (whole != child->size())
             child->resize(whole);
     }
+}
+
+// Grows the window's children again once a layout has placed any of them
+// anew: nested layouts (a message box's buttons) place theirs on their own,
+// from the event loop.
+class WholePixels : public QObject
+{
+public:
+    explicit WholePixels(QWidget *window) : QObject(window), m_window(window) {}
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        const QEvent::Type type = event->type();
+        if ((type == QEvent::Resize || type == QEvent::Move || type == QEvent::LayoutRequest) &&
+            !m_pending) {
+            m_pending = true;
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    m_pending = false;
+                    growToWholePixels(m_window);
+                },
+                Qt::QueuedConnection);
+        }
+        return false;
+    }
+
+private:
+    QWidget *m_window;
+    bool m_pending = false;
+};
+
+} // namespace
+
+void keepWholePixels(QWidget *window)
+{
+    auto *keeper = window->findChild<WholePixels *>(QString(), Qt::FindDirectChildrenOnly);
+    if (!keeper)
+        keeper = new WholePixels(window);
+    for (QWidget *child : window->findChildren<QWidget *>()) {
+        if (child->isWindow())
+            continue;
+        child->removeEventFilter(keeper);
+        child->installEventFilter(keeper);
+    }
+    growToWholePixels(window);
 }

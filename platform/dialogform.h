@@ -33,9 +33,10 @@ void placeControl(QWidget *control, const char *name, const QRect &geometry);
 // One pixel more at such a scale moves the edge out of it.
 int wholeLength(int start, int length, qreal scale);
 
-// Grows each child of window that a layout placed, as wholeLength says, at
-// window's scale. Call again whenever the layout has placed them anew.
-void growToWholePixels(QWidget *window);
+// Grows each child of window that a layout places, as wholeLength says, at
+// window's scale, now and whenever a layout moves or resizes it again.
+// Call once the window's children exist.
+void keepWholePixels(QWidget *window);
 
 template <typename Control>
 Control *placed(Control *control, const char *name, const QRect &geometry)

@@ -34,7 +34,7 @@ protected:
     {
         // The box has its final size only here.
         QMessageBox::showEvent(event);
-        growToWholePixels(this);
+        keepWholePixels(this);
         holdSize();
         centreOnScreen(this);
     }
@@ -50,7 +50,7 @@ protected:
         // The box fixes its size again whenever it lays itself out, and a
         // maximum size the hold lifted would then meet a maximising compositor.
         if (event->type() == QEvent::LayoutRequest && isVisible()) {
-            growToWholePixels(this);
+            keepWholePixels(this);
             holdSize();
         }
         return handled;
