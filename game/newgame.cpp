@@ -6,6 +6,7 @@
 #include "game/title.h"
 #include "game/tpanel15.h"
 #include "game/walk.h"
+#include "platform/inputhold.h"
 #include "settings/globals.h"
 
 #include <QCoreApplication>
@@ -70,8 +71,13 @@ void NewGame(Board &board)
     const std::int32_t count = Globals::IterationCount;
     std::int32_t nextCaption = 1;
     std::optional<PointerQuestionsHeld> pointerQuestionsHeld;
-    if (showShuffling)
+    // A drawn walk of many steps runs for minutes: the desktop must still hear
+    // from the game, while every click and key waits for the walk's end.
+    std::optional<InputHold> inputHold;
+    if (showShuffling) {
         pointerQuestionsHeld.emplace();
+        inputHold.emplace();
+    }
     for (std::int32_t k = 1; k <= count; ++k) {
         if (k == nextCaption) {
             const QString caption = QStringLiteral("Расчёт (%1%)").arg(progressPercent(k, count));
@@ -94,6 +100,7 @@ void NewGame(Board &board)
             // they make a long drawn walk quadratic. The repaint draws it now.
             QCoreApplication::removePostedEvents(to, QEvent::UpdateLater);
             to->repaint();
+            inputHold->keepAlive();
         }
         emptyCell = g;
     }

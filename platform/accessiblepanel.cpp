@@ -2,6 +2,7 @@
 // or, on a panel grid, a table cell that keeps the button's press.
 #include "platform/accessiblepanel.h"
 
+#include "platform/inputhold.h"
 #include "platform/panel.h"
 #include "platform/panelgrid.h"
 
@@ -66,8 +67,13 @@ void AccessiblePanel::doAction(const QString &actionName)
     QMetaObject::invokeMethod(
         panel(),
         [p = panel()] {
-            if (pressable(p))
-                p->Click();
+            if (!pressable(p))
+                return;
+            // Nor in the middle of a handler that holds the input.
+            whenInputFree(p, [p] {
+                if (pressable(p))
+                    p->Click();
+            });
         },
         Qt::QueuedConnection);
 }

@@ -3,11 +3,13 @@
 #include "platform/dialogform.h"
 
 #include <QCheckBox>
+#include <QEvent>
 #include <QLabel>
 #include <QRadioButton>
 #include <QWidget>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -34,9 +36,57 @@ int rightLimit(const QWidget *control, const QRect &geometry)
 
 } // namespace
 
+int wholeLength(int start, int length, qreal scale)
+{
+    for (int grown = length; grown < length + 4; ++grown) {
+        const qreal edge = (start + grown) * scale;
+        const qreal fraction = edge - std::floor(edge);
+        if (fraction < 1e-6 || fraction > 0.5 - 1e-6)
+            return grown;
+    }
+    return length;
+}
+
+namespace {
+
+const char DesignedGeometry[] = "tilvexDesignedGeometry";
+
+// Places a window's controls again once it is on a screen of another scale.
+class ScaleWatch : public QObject
+{
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::ScreenChangeInternal && watched->isWidgetType()) {
+            const QList<QWidget *> controls =
+                static_cast<QWidget *>(watched)->findChildren<QWidget *>();
+            for (QWidget *control : controls) {
+                const QVariant designed = control->property(DesignedGeometry);
+                if (designed.isValid())
+                    placeControl(control, control->objectName().toLatin1().constData(),
+                                 designed.toRect());
+            }
+        }
+        return false;
+    }
+};
+
+void watchScale(QWidget *window)
+{
+    if (window->findChild<ScaleWatch *>(QString(), Qt::FindDirectChildrenOnly))
+        return;
+    window->installEventFilter(new ScaleWatch(window));
+}
+
+} // namespace
+
 void placeControl(QWidget *control, const char *name, const QRect &geometry)
 {
     control->setObjectName(QLatin1String(name));
+    control->setProperty(DesignedGeometry, geometry);
     QRect placed = geometry;
     if (qobject_cast<QLabel *>(control)) {
         placed.setSize(geometry.size().expandedTo(control->sizeHint()));
@@ -45,5 +95,75 @@ void placeControl(QWidget *control, const char *name, const QRect &geometry)
         placed.setWidth(std::max(geometry.width(), control->sizeHint().width()));
     }
     placed.setRight(std::min(placed.right(), rightLimit(control, geometry)));
+    if (QWidget *window = control->window(); window != control) {
+        watchScale(window);
+        const qreal scale = control->devicePixelRatioF();
+        const QPoint origin = control->parentWidget()->mapTo(window, placed.topLeft());
+        placed.setWidth(wholeLength(origin.x(), placed.width(), scale));
+        placed.setHeight(wholeLength(origin.y(), placed.height(), scale));
+    }
     control->setGeometry(placed);
+}
+
+namespace {
+
+void growToWholePixels(QWidget *window)
+{
+    const qreal scale = window->devicePixelRatioF();
+    for (QWidget *child : window->findChildren<QWidget *>()) {
+        if (child->isWindow())
+            continue;
+        const QPoint origin = child->parentWidget()->mapTo(window, child->pos());
+        const QSize whole(wholeLength(origin.x(), child->width(), scale),
+                          wholeLength(origin.y(), child->height(), scale));
+        if (whole != child->size())
+            child->resize(whole);
+    }
+}
+
+// Grows the window's children again once a layout has placed any of them
+// anew: nested layouts (a message box's buttons) place theirs on their own,
+// from the event loop.
+class WholePixels : public QObject
+{
+public:
+    explicit WholePixels(QWidget *window) : QObject(window), m_window(window) {}
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        const QEvent::Type type = event->type();
+        if ((type == QEvent::Resize || type == QEvent::Move || type == QEvent::LayoutRequest) &&
+            !m_pending) {
+            m_pending = true;
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    m_pending = false;
+                    growToWholePixels(m_window);
+                },
+                Qt::QueuedConnection);
+        }
+        return false;
+    }
+
+private:
+    QWidget *m_window;
+    bool m_pending = false;
+};
+
+} // namespace
+
+void keepWholePixels(QWidget *window)
+{
+    auto *keeper = window->findChild<WholePixels *>(QString(), Qt::FindDirectChildrenOnly);
+    if (!keeper)
+        keeper = new WholePixels(window);
+    for (QWidget *child : window->findChildren<QWidget *>()) {
+        if (child->isWindow())
+            continue;
+        child->removeEventFilter(keeper);
+        child->installEventFilter(keeper);
+    }
+    growToWholePixels(window);
 }

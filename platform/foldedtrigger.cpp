@@ -1,6 +1,8 @@
 // An action's handler run from the event loop, its triggers folded while one waits.
 #include "platform/foldedtrigger.h"
 
+#include "platform/inputhold.h"
+
 #include <QAction>
 
 #include <memory>
@@ -14,9 +16,12 @@ void connectFolded(QAction *action, QObject *context, std::function<void()> hand
         *waiting = true;
         QMetaObject::invokeMethod(
             context,
-            [waiting, handler] {
-                *waiting = false;
-                handler();
+            [context, waiting, handler] {
+                // A hold's keepAlive may deliver the queued run: it waits for the hold's end.
+                whenInputFree(context, [waiting, handler] {
+                    *waiting = false;
+                    handler();
+                });
             },
             Qt::QueuedConnection);
     });

@@ -34,6 +34,7 @@ protected:
     {
         // The box has its final size only here.
         QMessageBox::showEvent(event);
+        keepWholePixels(this);
         holdSize();
         centreOnScreen(this);
     }
@@ -48,8 +49,10 @@ protected:
         const bool handled = QMessageBox::event(event);
         // The box fixes its size again whenever it lays itself out, and a
         // maximum size the hold lifted would then meet a maximising compositor.
-        if (event->type() == QEvent::LayoutRequest && isVisible())
+        if (event->type() == QEvent::LayoutRequest && isVisible()) {
+            keepWholePixels(this);
             holdSize();
+        }
         return handled;
     }
 

@@ -4,6 +4,7 @@
 #include "platform/pluginfolders.h"
 #include "platform/positionalshortcuts.h"
 #include "platform/runningmark.h"
+#include "platform/toolkittexts.h"
 #include "settings/settingsstore.h"
 #include "ui/programicon.h"
 #include "ui/tform1.h"
@@ -22,6 +23,9 @@ int main(int argc, char *argv[])
     // The installer finds a running game by it, to have it closed first.
     holdRunningMark(QString::fromLatin1(BuildFacts::appId));
     QApplication app(argc, argv);
+    // The number field's context menu and Qt's other texts follow the player's
+    // language; the game's own texts and its dialogs' captions are not Qt's.
+    installToolkitTranslation();
     // Before any window: the settings are in force when the first one is built.
     LoadSettings();
     // No application display name: Qt would append it to every window title.

@@ -4,9 +4,11 @@
 #include "game/newgame.h"
 #include "game/title.h"
 #include "game/tpanel15.h"
+#include "platform/dialogform.h"
 #include "platform/fixedwindow.h"
 #include "platform/foldedtrigger.h"
 #include "platform/formfont.h"
+#include "platform/inputhold.h"
 #include "platform/panelgrid.h"
 #include "platform/screencentre.h"
 #include "settings/tform2.h"
@@ -59,7 +61,9 @@ TForm1::TForm1(const QStringList &fontFamilies, QWidget *parent) : QMainWindow(p
         });
     };
     folded(N2, &TForm1::N2Click);
-    connect(MenuVictoryPosition, &QAction::triggered, this, &TForm1::MenuVictoryPositionClick);
+    // Only a screen reader reaches it during a drawn walk; it waits for the walk's end.
+    connect(MenuVictoryPosition, &QAction::triggered, this,
+            [this] { whenInputFree(this, [this] { MenuVictoryPositionClick(); }); });
     folded(N5, &TForm1::N5Click);
     folded(N7, &TForm1::N7Click);
 
@@ -109,7 +113,13 @@ void TForm1::FormResize()
     // The outer size holds the frame as well; the frame is known only once
     // the window system has placed the window (none offscreen or without a
     // window manager), so this runs again whenever the geometry changes.
-    keepOuterSize(this, outerSize(), boardContent(menuBar()->sizeHint().height()));
+    // The board's rows start below the menu bar; its height ends on a whole
+    // device pixel, or a fractional scale cuts each tile's bottom line.
+    const int menuHeight =
+        wholeLength(0, menuBar()->sizeHint().height(), menuBar()->devicePixelRatioF());
+    if (menuBar()->minimumHeight() != menuHeight)
+        menuBar()->setFixedHeight(menuHeight);
+    keepOuterSize(this, outerSize(), boardContent(menuHeight));
 }
 
 void TForm1::resizeEvent(QResizeEvent *event)

@@ -39,15 +39,12 @@ TForm3::TForm3(QWidget *parent) : QDialog(parent)
     keepWindowSize(this, {327, 191});
 
     // Created first so that it comes first in the tab order and has the focus.
-    Button1 = new QPushButton(QStringLiteral("&Закрыть"), this);
-    Button1->setObjectName(QStringLiteral("Button1"));
-    Button1->setGeometry(225, 152, 75, 25);
+    Button1 =
+        placed(new QPushButton(QStringLiteral("&Закрыть"), this), "Button1", {225, 152, 75, 25});
     Button1->setDefault(true);
     connect(Button1, &QPushButton::clicked, this, &TForm3::Button1Click);
 
-    Image1 = new QLabel(this);
-    Image1->setObjectName(QStringLiteral("Image1"));
-    Image1->setGeometry(12, 16, 35, 35);
+    Image1 = placed(new QLabel(this), "Image1", {12, 16, 35, 35});
     Image1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     // 32 x 32 at its place; a scaled screen gets the larger render made for it.
     Image1->setPixmap(programIcon().pixmap(QSize(32, 32), devicePixelRatioF()));
@@ -56,10 +53,9 @@ TForm3::TForm3(QWidget *parent) : QDialog(parent)
     Label2 = addLabel(this, "Label2", QStringLiteral("ТИЛВЕКС"), QRect(70, 50, 114, 24), 19);
 
     Panel1 = new QFrame(this);
-    Panel1->setObjectName(QStringLiteral("Panel1"));
     Panel1->setFrameShape(QFrame::HLine);
     Panel1->setFrameShadow(QFrame::Sunken);
-    Panel1->setGeometry(67, 112, 232, 2);
+    placeControl(Panel1, "Panel1", {67, 112, 232, 2});
 
     Label3 = addLabel(this, "Label3", QStringLiteral("Запрограммировал"), QRect(68, 121, 100, 13));
     // The publisher, as the package and the installer name it.

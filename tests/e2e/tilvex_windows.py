@@ -269,36 +269,93 @@ def set_dpi(session, dpi):
 
 
 def visible_within_border(geometry, wanted):
-    """geometry's visible rectangle if it is wanted within a border of Windows' own
-    (left, right and below, of any width it has at this scale); else None."""
+    """geometry's visible rectangle if it is wanted, give or take the pixel a
+    fractional scale rounds, within a border of Windows' own (left, right and
+    below, of any width it has at this scale); else None."""
     left, top, width, height = geometry
-    border = height - wanted[1]
-    if 0 <= border <= 12 and width == wanted[0] + 2 * border:
-        return left + border, top, wanted[0], wanted[1]
+    for border in range(0, 13):
+        if abs(height - border - wanted[1]) <= 1 and abs(width - 2 * border - wanted[0]) <= 1:
+            return left + border, top, width - 2 * border, height - border
     return None
 
 
-def case_scaled(args):
-    # At 144 dots per inch every size is half as large again: Qt scales the
-    # 96-dpi sizes, and Windows its frame.
-    with WineSession(args.program, state_of(args), start=False) as session:
-        try:
-            set_dpi(session, 144)
-            session.game = session.wine([session.game_path], log="tilvex.log")
-            window = wait_for("the main window", lambda: session.find_window(TITLE),
-                              timeout=START_PATIENCE)
-            wanted = (OUTER_SIZE[0] * 3 // 2, OUTER_SIZE[1] * 3 // 2)
-            left, top, _, _ = wait_for(
-                f"a window of {wanted} within its border",
-                lambda: visible_within_border(session.outer_geometry(window), wanted))
-            off_centre = (2 * left + wanted[0] - SCREEN[0], 2 * top + wanted[1] - SCREEN[1])
-            check(all(abs(d) <= 2 for d in off_centre),
-                  f"the window sits at {left},{top}, not centred on the {SCREEN} screen")
-            session.focus(window)
-            session.key("Escape")
-            check(session.wait_exit() == 0, "the game did not end cleanly")
-        finally:
-            set_dpi(session, 96)
+def check_field_edge(session, dialog, scale):
+    """The settings' step field (columns 230 to 272 of 290 at 96 dpi) keeps its
+    right edge: the last column that differs from the dialog's background right
+    of it is the field's frame, not its blank inside cut off."""
+    left, top, width, height = session.outer_geometry(dialog)
+    client = (round(290 * scale), round(225 * scale))
+    border = (width - client[0]) // 2
+    origin = (left + border, top + height - border - client[1])
+    screen_width, pixels, _ = session.screenshot()
+
+    def column(x, rows):
+        offset = lambda y: ((origin[1] + y) * screen_width + origin[0] + x) * 3
+        return [pixels[offset(y):offset(y) + 3] for y in rows]
+
+    rows = range(round(25 * scale), round(34 * scale))
+    inside = column(round(262 * scale), rows)
+    background = column(round(284 * scale), rows)
+    check(inside != background, "the step field cannot be told from the dialog")
+    last = max(x for x in range(round(262 * scale), round(284 * scale))
+               if column(x, rows) != background)
+    check(column(last, rows) != inside,
+          f"the step field has no right edge at scale {scale}: its inside ends at column {last}")
+
+
+def scaled_case(dpi):
+    """The game at dpi dots per inch: the 96-dpi sizes scaled by dpi / 96 and
+    Windows' frame at its own scale, centred, and the settings whole."""
+    scale = dpi / 96
+
+    def case(args):
+        with WineSession(args.program, state_of(args), start=False) as session:
+            try:
+                set_dpi(session, dpi)
+                session.game = session.wine([session.game_path], log="tilvex.log")
+                window = wait_for("the main window", lambda: session.find_window(TITLE),
+                                  timeout=START_PATIENCE)
+                session.window = window
+                wanted = (round(OUTER_SIZE[0] * scale), round(OUTER_SIZE[1] * scale))
+                left, top, _, _ = wait_for(
+                    f"a window of {wanted} within its border",
+                    lambda: visible_within_border(session.outer_geometry(window), wanted))
+                off_centre = (2 * left + wanted[0] - SCREEN[0], 2 * top + wanted[1] - SCREEN[1])
+                check(all(abs(d) <= 3 for d in off_centre),
+                      f"the window sits at {left},{top}, not centred on the {SCREEN} screen")
+                session.focus(window)
+                session.key("ctrl+o")
+                dialog = session.wait_window("Настройка")
+                check_field_edge(session, dialog, scale)
+                session.focus(dialog)
+                session.key("Escape")
+                session.wait_gone(dialog)
+                session.focus(window)
+                session.key("Escape")
+                check(session.wait_exit() == 0, "the game did not end cleanly")
+            finally:
+                set_dpi(session, 96)
+    return case
+
+
+def case_liveness(args):
+    """A long drawn walk: Windows never counts the game hung, and a click
+    during the walk waits for its end."""
+    watcher = os.path.join(os.path.dirname(os.path.abspath(args.program)),
+                           "tilvex-hungwatch.exe")
+    with WineSession(args.program, state_of(args),
+                     settings=settings_record(262144, 0, True)) as session:
+        session.key("ctrl+n")
+        watch = session.wine([watcher, "20"], log="hungwatch.log")
+        wait_for("the walk to start",
+                 lambda: (session.title(session.window) or "").startswith("Расчёт ("))
+        # The game menu's title in the menu bar: handled, it would drop its menu.
+        left, top, _, _ = session.geometry(session.window)
+        session.click(left + session.board_origin[0] + 12, top + session.board_origin[1] - 10)
+        status = watch.wait(timeout=120)
+        check(status == 0, f"IsHungAppWindow during the walk: {session.log('hungwatch.log')}")
+        check(session.windows() == [session.window], "a click during the walk opened the menu")
+        print(session.log("hungwatch.log").strip())
 
 
 def check_eight_steps(session):
@@ -692,8 +749,10 @@ CASES = {
     "windows_new_game": case_new_game,
     "windows_moves": case_moves,
     "windows_about": case_about,
-    "windows_scaled": case_scaled,
+    # 125 %, the most common laptop setting, 150 % and 175 %.
+    **{f"windows_scaled_{dpi}": scaled_case(dpi) for dpi in (120, 144, 168)},
     "windows_settings": case_settings,
+    "windows_liveness": case_liveness,
     "windows_per_user": case_per_user,
     "windows_shortcuts_ru": case_shortcuts_ru,
     "windows_installer": case_installer,

@@ -2,8 +2,10 @@
 """Plays the built game on a private X server with real key and mouse events:
 bare, under openbox, and under other keyboard layouts."""
 
+import ctypes
 import os
 import re
+import select
 import subprocess
 import sys
 import time
@@ -110,6 +112,102 @@ def case_progress(args):
         wait_for("the board to move again", lambda: session.board_pixels() != first)
         caption = session.title(session.window)
         check(caption.startswith("Расчёт ("), f'caption "{caption}" after the board moved')
+
+
+class XClientMessageEvent(ctypes.Structure):
+    _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
+                ("display", ctypes.c_void_p), ("window", ctypes.c_ulong),
+                ("message_type", ctypes.c_ulong), ("format", ctypes.c_int),
+                ("data", ctypes.c_long * 5)]
+
+
+class Pinger:
+    """Asks a window whether its program is alive, as a window manager does:
+    _NET_WM_PING sent to the window, answered by the program sending it back to
+    the root window."""
+
+    CLIENT_MESSAGE = 33
+    # Qt sends the answer to those who hear of the root window's own changes
+    # (or redirect its children's: the window manager).
+    STRUCTURE_NOTIFY_MASK = 1 << 17
+    XEVENT_SIZE = 192
+
+    def __init__(self, display):
+        self.x11 = ctypes.CDLL("libX11.so.6")
+        self.x11.XOpenDisplay.restype = ctypes.c_void_p
+        self.x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        self.x11.XDefaultRootWindow.restype = ctypes.c_ulong
+        self.x11.XInternAtom.restype = ctypes.c_ulong
+        self.x11.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int,
+                                        ctypes.c_long, ctypes.c_void_p]
+        self.x11.XSelectInput.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_long]
+        self.display = self.x11.XOpenDisplay(display.encode())
+        check(self.display, f"cannot open the display {display}")
+        self.d = ctypes.c_void_p(self.display)
+        self.root = self.x11.XDefaultRootWindow(self.d)
+        self.protocols = self.x11.XInternAtom(self.d, b"WM_PROTOCOLS", 0)
+        self.ping_atom = self.x11.XInternAtom(self.d, b"_NET_WM_PING", 0)
+        self.x11.XSelectInput(self.d, self.root, self.STRUCTURE_NOTIFY_MASK)
+        self.serial = 1000
+
+    def close(self):
+        if self.display:
+            self.x11.XCloseDisplay(self.d)
+            self.display = None
+
+    def ping(self, window, timeout):
+        """Seconds the answer took; None when none came within timeout."""
+        self.serial += 1
+        event = XClientMessageEvent(type=self.CLIENT_MESSAGE, window=int(window),
+                                    message_type=self.protocols, format=32)
+        event.data[:] = [self.ping_atom, self.serial, int(window), 0, 0]
+        sent = time.monotonic()
+        self.x11.XSendEvent(self.d, int(window), 0, 0, ctypes.byref(event))
+        self.x11.XFlush(self.d)
+        raw = ctypes.create_string_buffer(self.XEVENT_SIZE)
+        fd = self.x11.XConnectionNumber(self.d)
+        while True:
+            while self.x11.XPending(self.d):
+                self.x11.XNextEvent(self.d, raw)
+                got = XClientMessageEvent.from_buffer_copy(raw)
+                if (got.type == self.CLIENT_MESSAGE and got.message_type == self.protocols
+                        and got.data[0] == self.ping_atom and got.data[1] == self.serial):
+                    return time.monotonic() - sent
+            left = sent + timeout - time.monotonic()
+            if left <= 0:
+                return None
+            select.select([fd], [], [], left)
+
+
+def case_liveness(args):
+    """A long drawn walk: the game answers the window manager's ping, and a
+    click during the walk waits for its end."""
+    # Long enough to act in the middle of it, short enough to wait for.
+    with Session(args.program, settings=settings_record(65536, 0, True)) as session:
+        pinger = Pinger(session.display)
+        try:
+            idle = pinger.ping(session.window, PATIENCE)
+            check(idle is not None, "the idle game did not answer _NET_WM_PING")
+            captions = CaptionSpy(session)
+            session.key("ctrl+n")
+            check(PROGRESS.fullmatch(captions.next()), "the walk did not start")
+            took = pinger.ping(session.window, 1.0)
+            check(took is not None, "no answer to _NET_WM_PING within 1 s during the walk")
+            # The game menu's title in the menu bar: handled, it would drop its menu.
+            left, top, _, _ = session.geometry(session.window)
+            session.click(left + 20, top + 8)
+            # The click has reached the game once a later ping is answered.
+            check(pinger.ping(session.window, 1.0) is not None, "a later ping went unanswered")
+            caption = session.title(session.window)
+            check(PROGRESS.fullmatch(caption or ""), f'the walk ended too soon: "{caption}"')
+            check(not popups(session), "a click during the walk opened the menu")
+            # Kept, not lost: the menu drops once the walk is over.
+            wait_for("the walk to end", lambda: session.title(session.window) == TITLE,
+                     timeout=CASE_LIMIT / 2)
+            wait_for("the menu the queued click opens", lambda: popups(session))
+            print(f"pings answered in {idle * 1000:.0f} ms idle, {took * 1000:.0f} ms walking")
+        finally:
+            pinger.close()
 
 
 def case_moves(args):
@@ -476,6 +574,7 @@ CASES = {
     "new_game": case_new_game,
     "moves": case_moves,
     "progress": case_progress,
+    "liveness": case_liveness,
     "settings": case_settings,
     "escape_exits": case_escape_exits,
     "deep_folder": case_deep_folder,

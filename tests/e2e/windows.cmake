@@ -14,6 +14,11 @@ endforeach()
 set_tests_properties(wine_e2e_prepare PROPERTIES FIXTURES_SETUP wine_e2e LABELS windows TIMEOUT 600)
 set_tests_properties(wine_e2e_stop PROPERTIES FIXTURES_CLEANUP wine_e2e LABELS windows TIMEOUT 120)
 
+# What Windows itself says of the game's window during a long walk.
+add_executable(tilvex-hungwatch hungwatch_win.cpp)
+set_target_properties(tilvex-hungwatch PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR})
+target_link_options(tilvex-hungwatch PRIVATE -static)
+
 tilvex_add_e2e_driver(tilvex_windows.py "${TILVEX_PYTHON3}")
 set_tests_properties(${TILVEX_E2E_ADDED} PROPERTIES
     FIXTURES_REQUIRED wine_e2e RESOURCE_LOCK wine_e2e

@@ -2,14 +2,23 @@
 // and the main window grows only where a frame leaves too little room.
 #include "platform/messagedialog.h"
 #include "settings/tform2.h"
+#include "tests/common/modalwatch.h"
 #include "tests/ui/formstate.h"
 #include "ui/tform1.h"
 #include "ui/tform3.h"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QGroupBox>
+#include <QLabel>
 #include <QPointer>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStyle>
 #include <QTest>
 #include <QTimer>
+
+#include <cmath>
 
 #include <functional>
 #include <memory>
@@ -30,6 +39,8 @@ private slots:
     void imposedStateHandedBack_data();
     void imposedStateHandedBack();
     void messageBoxHandsMaximisedBack();
+    void wholeAtScale_data();
+    void wholeAtScale();
 };
 
 void TestWindowSize::init()
@@ -129,6 +140,110 @@ void TestWindowSize::messageBoxHandsMaximisedBack()
     messageDlg(QStringLiteral("Победа !\rПеремешаем ?"), MessageKind::Confirmation);
     QVERIFY(found);
     QVERIFY(handedBack);
+}
+
+namespace {
+
+// Why control is not whole in its window at its scale, or nothing.
+QString cutOf(const QWidget *control)
+{
+    const QWidget *parent = control->parentWidget();
+    const QString name = control->objectName().isEmpty()
+                             ? QString::fromLatin1(control->metaObject()->className())
+                             : control->objectName();
+    if (!parent->rect().contains(control->geometry()))
+        return name + QStringLiteral(" reaches outside its parent");
+    // Qt paints a child within the device pixels its edges round to: an edge
+    // in the first half of a pixel loses the pixel its frame's line lies in.
+    const qreal scale = control->devicePixelRatioF();
+    const QPoint end =
+        control->mapTo(control->window(), QPoint(control->width(), control->height()));
+    for (const int edge : {end.x(), end.y()}) {
+        const qreal device = edge * scale;
+        const qreal fraction = device - std::floor(device);
+        if (fraction > 1e-6 && fraction < 0.5 - 1e-6)
+            return name + QStringLiteral(" ends %1 into a device pixel").arg(fraction);
+    }
+    QString text;
+    int room = control->width();
+    if (const auto *label = qobject_cast<const QLabel *>(control)) {
+        if (label->wordWrap()) {
+            if (label->heightForWidth(label->width()) > label->height())
+                return name + QStringLiteral(" cuts its lines");
+            return {};
+        }
+        text = label->text();
+    } else if (const auto *box = qobject_cast<const QGroupBox *>(control)) {
+        text = box->title();
+        room -= 2 * control->style()->pixelMetric(QStyle::PM_LayoutLeftMargin);
+    } else if (const auto *button = qobject_cast<const QPushButton *>(control)) {
+        text = button->text();
+        room -= 2 * control->style()->pixelMetric(QStyle::PM_ButtonMargin);
+    } else if (const auto *button = qobject_cast<const QAbstractButton *>(control)) {
+        text = button->text();
+        const bool radio = qobject_cast<const QRadioButton *>(control);
+        room -= control->style()->pixelMetric(radio ? QStyle::PM_ExclusiveIndicatorWidth
+                                                    : QStyle::PM_IndicatorWidth) +
+                control->style()->pixelMetric(radio ? QStyle::PM_RadioButtonLabelSpacing
+                                                    : QStyle::PM_CheckBoxLabelSpacing);
+    }
+    text.remove(QLatin1Char('&'));
+    if (!text.isEmpty() && control->fontMetrics().horizontalAdvance(text) > room)
+        return name + QStringLiteral(" cuts its text \"%1\"").arg(text);
+    return {};
+}
+
+QStringList cutsIn(const QWidget *window)
+{
+    QStringList cuts;
+    for (const QWidget *control : window->findChildren<QWidget *>()) {
+        if (control->isVisibleTo(window) && !control->isWindow()) {
+            const QString cut = cutOf(control);
+            if (!cut.isEmpty())
+                cuts << cut;
+        }
+    }
+    return cuts;
+}
+
+} // namespace
+
+void TestWindowSize::wholeAtScale_data()
+{
+    QTest::addColumn<WindowMaker>("make");
+    // Instead of a window made: a message dialog of this kind, shown modally.
+    QTest::addColumn<int>("message");
+
+    const WindowMaker none;
+    QTest::newRow("main window") << WindowMaker([] { return std::make_unique<TForm1>(); }) << -1;
+    QTest::newRow("settings") << WindowMaker([] { return std::make_unique<TForm2>(); }) << -1;
+    QTest::newRow("about box") << WindowMaker([] { return std::make_unique<TForm3>(); }) << -1;
+    QTest::newRow("Confirm") << none << int(MessageKind::Confirmation);
+    QTest::newRow("Error") << none << int(MessageKind::Error);
+}
+
+void TestWindowSize::wholeAtScale()
+{
+    // At the scale QT_SCALE_FACTOR sets for the run: 1, 1.25 or 1.75.
+    QFETCH(WindowMaker, make);
+    QFETCH(int, message);
+    QStringList cuts;
+    if (message < 0) {
+        const std::unique_ptr<QWidget> window = make();
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        cuts = cutsIn(window.get());
+    } else {
+        ModalWatch<> watch([&cuts](QWidget &box) {
+            cuts = cutsIn(&box);
+            box.close();
+        });
+        messageDlg(QStringLiteral("Значение количества итераций должно быть целым числом от 8 до "
+                                  "262144"),
+                   MessageKind(message));
+        QVERIFY(watch.acted());
+    }
+    QVERIFY2(cuts.isEmpty(), qPrintable(cuts.join(QStringLiteral("; "))));
 }
 
 QTEST_MAIN(TestWindowSize)
