@@ -506,6 +506,15 @@ def uninstall_entry(session):
             for name, value in re.findall(r'^"([^"]+)"="(.*)"\r?$', text, re.M)}
 
 
+def copy_installer(args, session):
+    """The installer the build made beside the program, copied into session's folder."""
+    setup = os.path.join(os.path.dirname(os.path.abspath(args.program)),
+                         f"tilvex-{fact('TILVEX_VERSION')}-setup.exe")
+    copy = os.path.join(session.folder, os.path.basename(setup))
+    shutil.copy2(setup, copy)
+    return copy
+
+
 def installed_files():
     """What the installer puts into the game's folder, sorted."""
     return sorted(["tilvex.exe", "uninstall.exe", fact("TILVEX_INSTALLED_MARKER")])
@@ -514,11 +523,8 @@ def installed_files():
 def case_installer(args):
     # The installer beside the program, as the build makes them.
     version = fact("TILVEX_VERSION")
-    setup = os.path.join(os.path.dirname(os.path.abspath(args.program)),
-                         f"tilvex-{version}-setup.exe")
     with WineSession(args.program, state_of(args), player=True, start=False) as session:
-        copy = os.path.join(session.folder, os.path.basename(setup))
-        shutil.copy2(setup, copy)
+        copy = copy_installer(args, session)
         installed = session.prefix_path("Program Files", "Tilvex")
         shortcut = session.prefix_path(SHORTCUT)
         try:
@@ -594,11 +600,8 @@ EXIT_GAME_RUNNING = 3
 
 def case_installer_running(args):
     version = fact("TILVEX_VERSION")
-    setup = os.path.join(os.path.dirname(os.path.abspath(args.program)),
-                         f"tilvex-{version}-setup.exe")
     with WineSession(args.program, state_of(args), player=True, start=False) as session:
-        copy = os.path.join(session.folder, os.path.basename(setup))
-        shutil.copy2(setup, copy)
+        copy = copy_installer(args, session)
         where = r"C:\Games\Tilvex"
         games = session.prefix_path("Games", "Tilvex")
         game = os.path.join(games, "tilvex.exe")
@@ -682,12 +685,8 @@ def press_in(session, window, key):
 
 
 def case_installer_asks(args):
-    version = fact("TILVEX_VERSION")
-    setup = os.path.join(os.path.dirname(os.path.abspath(args.program)),
-                         f"tilvex-{version}-setup.exe")
     with WineSession(args.program, state_of(args), player=True) as session:
-        copy = os.path.join(session.folder, os.path.basename(setup))
-        shutil.copy2(setup, copy)
+        copy = copy_installer(args, session)
         installed = session.prefix_path("Program Files", "Tilvex")
         try:
             # The player starts the installer while the game runs: it asks
