@@ -50,6 +50,10 @@ int wholeLength(int start, int length, qreal scale)
 namespace {
 
 const char DesignedGeometry[] = "tilvexDesignedGeometry";
+// The helpers below carry no meta-object of their own, so a window finds its
+// own one by name, never by findChild's type, which would take any child.
+const QString ScaleWatchName = QStringLiteral("tilvexScaleWatch");
+const QString WholePixelsName = QStringLiteral("tilvexWholePixels");
 
 // Places a window's controls again once it is on a screen of another scale.
 class ScaleWatch : public QObject
@@ -76,9 +80,11 @@ protected:
 
 void watchScale(QWidget *window)
 {
-    if (window->findChild<ScaleWatch *>(QString(), Qt::FindDirectChildrenOnly))
+    if (window->findChild<QObject *>(ScaleWatchName, Qt::FindDirectChildrenOnly))
         return;
-    window->installEventFilter(new ScaleWatch(window));
+    auto *watch = new ScaleWatch(window);
+    watch->setObjectName(ScaleWatchName);
+    window->installEventFilter(watch);
 }
 
 } // namespace
@@ -156,9 +162,11 @@ private:
 
 void keepWholePixels(QWidget *window)
 {
-    auto *keeper = window->findChild<WholePixels *>(QString(), Qt::FindDirectChildrenOnly);
-    if (!keeper)
+    QObject *keeper = window->findChild<QObject *>(WholePixelsName, Qt::FindDirectChildrenOnly);
+    if (!keeper) {
         keeper = new WholePixels(window);
+        keeper->setObjectName(WholePixelsName);
+    }
     for (QWidget *child : window->findChildren<QWidget *>()) {
         if (child->isWindow())
             continue;
