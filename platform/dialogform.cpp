@@ -139,8 +139,13 @@ protected:
     bool eventFilter(QObject *, QEvent *event) override
     {
         const QEvent::Type type = event->type();
-        if ((type == QEvent::Resize || type == QEvent::Move || type == QEvent::LayoutRequest) &&
-            !m_pending) {
+        // A layout places a shown child with a move and a resize, each told
+        // at once: grown there, it is never shown cut, not even for a frame.
+        if ((type == QEvent::Resize || type == QEvent::Move) && !m_growing) {
+            m_growing = true;
+            growToWholePixels(m_window);
+            m_growing = false;
+        } else if (type == QEvent::LayoutRequest && !m_pending) {
             m_pending = true;
             QMetaObject::invokeMethod(
                 this,
@@ -155,6 +160,7 @@ protected:
 
 private:
     QWidget *m_window;
+    bool m_growing = false;
     bool m_pending = false;
 };
 
