@@ -67,8 +67,6 @@ void AccessiblePanel::doAction(const QString &actionName)
     QMetaObject::invokeMethod(
         panel(),
         [p = panel()] {
-            if (!pressable(p))
-                return;
             // Nor in the middle of a handler that holds the input.
             whenInputFree(p, [p] {
                 if (pressable(p))

@@ -127,9 +127,9 @@ void growToWholePixels(QWidget *window)
     }
 }
 
-// Grows the window's children again once a layout has placed any of them
-// anew: nested layouts (a message box's buttons) place theirs on their own,
-// from the event loop.
+// Grows the window's children again whenever a layout places any of them
+// anew: a layout moves and resizes a shown child with events told at once,
+// so the child is grown before it is ever drawn cut.
 class WholePixels : public QObject
 {
 public:
@@ -139,21 +139,10 @@ protected:
     bool eventFilter(QObject *, QEvent *event) override
     {
         const QEvent::Type type = event->type();
-        // A layout places a shown child with a move and a resize, each told
-        // at once: grown there, it is never shown cut, not even for a frame.
         if ((type == QEvent::Resize || type == QEvent::Move) && !m_growing) {
             m_growing = true;
             growToWholePixels(m_window);
             m_growing = false;
-        } else if (type == QEvent::LayoutRequest && !m_pending) {
-            m_pending = true;
-            QMetaObject::invokeMethod(
-                this,
-                [this] {
-                    m_pending = false;
-                    growToWholePixels(m_window);
-                },
-                Qt::QueuedConnection);
         }
         return false;
     }
@@ -161,7 +150,6 @@ protected:
 private:
     QWidget *m_window;
     bool m_growing = false;
-    bool m_pending = false;
 };
 
 } // namespace
